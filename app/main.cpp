@@ -1,0 +1,42 @@
+// sweetink: command line, engine start, the game's registration, the frame loop.
+#include <SDL.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "engine/core/command_line.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/engine_setup.h"
+#include "game/game_setup.h"
+
+int main(int argc, char** argv) {
+    using namespace engine;
+    bool headless = false;
+    try {
+        DeclareEngineCommandLine();
+        Velmora::DeclareGameCommandLine();
+        CommandLine::Declare("help", "", "show the options and exit");
+        CommandLine::Parse(argc, argv);
+        if (CommandLine::Has("help")) {
+            std::printf("sweetink: a physics drawing puzzle\n%s", CommandLine::Usage().c_str());
+            return 0;
+        }
+        EngineOptions options = EngineOptions::FromCommandLine();
+        headless = options.headless;
+        if (options.scene.empty()) options.scene = "Splash";
+        int status = 0;
+        {
+            Engine engine(options);
+            InstallEngine(engine);
+            Velmora::InstallGame(engine);
+            status = engine.Run();
+        }
+        return status;
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        if (!headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Sweet Ink", e.what(), nullptr);
+        return 1;
+    }
+}

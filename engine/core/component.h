@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collision2D;
+class Collider2D;
+class Scene;
+
+/// A behaviour attached to a GameObject. Hooks run on the main thread only.
+/// The engine delivers contacts after the physics step, so a hook may destroy
+/// objects or change bodies; the frame loop defers the destruction itself.
+/// A subclass must not keep raw pointers to other objects across frames: hold Ref<T>.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    GameObject* gameObject() const { return m_gameObject; }
+    Transform* transform() const;
+
+    bool enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    /// Enabled and its object active in the hierarchy.
+    bool isActiveAndEnabled() const { return m_activeAndEnabled; }
+
+    /// Starts a routine bound to this component; its first step runs inside this call.
+    /// The routine stops when this component's object is destroyed or deactivated.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+
+    // Lifecycle hooks, in the order the engine calls them.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnCollisionEnter2D(const Collision2D&) {}
+    virtual void OnCollisionExit2D(const Collision2D&) {}
+    virtual void OnTriggerEnter2D(Collider2D*) {}
+    virtual void OnTriggerExit2D(Collider2D*) {}
+    virtual void OnApplicationFocus(bool) {}
+    virtual void OnApplicationPause(bool) {}
+    /// The object (or one above it) moved to another parent.
+    virtual void OnTransformParentChanged() {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend void DestroyImmediate(Object*);
+    friend GameObject* CloneTree(const GameObject&, GameObject*, Scene*, bool, struct RemapTable&);
+    void RefreshActive(bool objectActive);
+
+    GameObject* m_gameObject = nullptr;
+    bool m_enabled = true;
+    bool m_activeAndEnabled = false;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_live = false;  // belongs to a scene (not a template) and receives hooks
+    uint32_t m_dispatchIndex = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class RuntimePlatform { LinuxPlayer, Android, WindowsPlayer, OSXPlayer };
+
+/// Process-level services: quit, web addresses, focus, the persistent data folder.
+class Application {
+public:
+    /// The folder for stored settings and service files (created on first use):
+    /// --data-dir when given, else SDL_GetPrefPath("Velmora", "SweetInk").
+    static std::string PersistentDataPath();
+    /// The working folder (captures are written under it).
+    static std::string WorkingPath();
+    static RuntimePlatform platform();
+    static bool isMobilePlatform();
+    static bool isHeadless() { return s_headless; }
+
+    /// Ends the run after this frame.
+    static void Quit(int status = 0);
+    /// Opens a web or store address in the system's browser (headless: only recorded).
+    static void OpenURL(const std::string& url);
+    /// Every address opened so far, oldest first (tests and the debug overlay read it).
+    static const std::vector<std::string>& openedURLs();
+
+    static inline bool isFocused = true;
+    /// Frames per second the windowed loop aims at.
+    static inline int targetFrameRate = 60;
+    static inline std::string version = "1.0.0";
+    static inline std::string identifier = "com.velmora.sweetink";
+
+    /// Called by the engine at start.
+    static void Configure(const std::string& dataDir, bool headless);
+
+private:
+    static inline bool s_headless = false;
+    static inline std::string s_dataDir;
+};
+
+}  // namespace engine

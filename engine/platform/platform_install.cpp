@@ -1,0 +1,10 @@
+#include "engine/core/engine.h"
+#include "engine/engine_setup.h"
+
+namespace engine {
+
+void DeclarePlatformCommandLine() {}
+
+void InstallPlatform(Engine&) {}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace engine {
+class Engine;
+class ComponentRegistry;
+}  // namespace engine
+
+namespace Velmora {
+
+/// Declares the game's command-line options (before CommandLine::Parse).
+void DeclareGameCommandLine();
+/// Registers every game component type and handler, and adds the game's modules.
+void InstallGame(engine::Engine& engine);
+
+// One per folder, each defined in that folder.
+void RegisterFlowComponents(engine::ComponentRegistry& r);
+void RegisterPlayComponents(engine::ComponentRegistry& r);
+void RegisterObjectComponents(engine::ComponentRegistry& r);
+void RegisterLogicDataComponents(engine::ComponentRegistry& r);
+void RegisterPlayerDataComponents(engine::ComponentRegistry& r);
+void RegisterUIComponents(engine::ComponentRegistry& r);
+void RegisterAdsComponents(engine::ComponentRegistry& r);
+void RegisterSoundComponents(engine::ComponentRegistry& r);
+void DeclareFlowCommandLine();
+void DeclareAdsCommandLine();
+void DeclareLogicDataCommandLine();
+
+}  // namespace Velmora

@@ -1,0 +1,5 @@
+#include "services/services.h"
+
+namespace services {
+const char* StandInVersion() { return "local-1"; }
+}  // namespace services

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace services {
+/// Version of the local stand-ins for the outside services.
+const char* StandInVersion();
+}  // namespace services
