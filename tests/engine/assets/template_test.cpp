@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/component_registry.h"
+#include "engine/assets/template.h"
+#include "engine/core/error.h"
+#include "engine/core/game_object.h"
+#include "tests/support/headless_game.h"
+
+using namespace engine;
+
+namespace {
+enum class Kind { STICK, THORN };
+
+class Link : public Component {
+public:
+    int count = 0;
+    Kind kind = Kind::STICK;
+    Color tint;
+    Ref<GameObject> target;
+    std::vector<Ref<Transform>> points;
+    static void Describe(Fields<Link>& f) {
+        f("count", &Link::count)("kind", &Link::kind)("tint", &Link::tint)("target", &Link::target)(
+            "points", &Link::points);
+    }
+};
+
+class TemplateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& r = ComponentRegistry::Global();
+        r.Add<Link>("Link");
+        r.Enum<Kind>({{"STICK", Kind::STICK}, {"THORN", Kind::THORN}});
+    }
+    testing_support::HeadlessGame game{{}, false};
+};
+
+const char* kTree = R"({
+  "name": "Stage",
+  "components": [{ "type": "Link", "count": 3, "kind": "THORN", "tint": "#FF000080",
+                   "target": "Goal", "points": ["Bars/A", "Bars"] }],
+  "children": [
+    { "name": "Bars", "children": [{ "name": "A", "position": [1, 2, 0], "rotation": 30 }] },
+    { "name": "Goal", "tag": "Hamster", "active": false }
+  ]
+})";
+}  // namespace
+
+TEST_F(TemplateTest, InstantiateCopiesFieldsAndRemapsInnerReferences) {
+    auto prefab = ParsePrefab(kTree, "test");
+    GameObject* a = Instantiate(prefab->root.get());
+    GameObject* b = Instantiate(prefab->root.get());
+    auto* la = a->GetComponent<Link>();
+    EXPECT_EQ(la->count, 3);
+    EXPECT_EQ(la->kind, Kind::THORN);
+    EXPECT_NEAR(la->tint.a, 128 / 255.0, 1e-6);
+    EXPECT_EQ(la->target.Get(), a->FindChild("Goal"));
+    ASSERT_EQ(la->points.size(), 2u);
+    EXPECT_EQ(la->points[0].Get(), a->FindPath("Bars/A")->transform());
+    EXPECT_EQ(b->GetComponent<Link>()->target.Get(), b->FindChild("Goal"));
+    EXPECT_FALSE(a->FindChild("Goal")->activeSelf());
+    EXPECT_EQ(a->FindChild("Goal")->tag, "Hamster");
+    EXPECT_NEAR(a->FindPath("Bars/A")->transform()->localRotation(), 30, 1e-6);
+    // Copying a live copy remaps into the new copy too.
+    GameObject* c = Instantiate(a);
+    EXPECT_EQ(c->GetComponent<Link>()->target.Get(), c->FindChild("Goal"));
+}
+
+TEST_F(TemplateTest, ErrorsNameTheFileTheObjectAndTheField) {
+    struct Case {
+        const char* json;
+        const char* fragment;
+    } cases[] = {
+        {R"({"components":[{"type":"Nope"}]})", "unknown component type \"Nope\""},
+        {R"({"components":[{"type":"Link","kind":"ROCK"}]})",
+         "Link.kind: expected one of STICK, THORN, found \"ROCK\""},
+        {R"({"components":[{"type":"Link","count":1.5}]})", "Link.count: expected a whole number"},
+        {R"({"components":[{"type":"Link","target":"Missing"}]})",
+         "reference \"Missing\" points to no object"},
+        {R"({"children":[{"name":"x","colour":1}]})", "object \"x\": unknown key \"colour\""},
+        {R"({"name": )", "not valid JSON"},
+    };
+    for (auto& c : cases) {
+        try {
+            ParsePrefab(c.json, "Prefab/Bad");
+            ADD_FAILURE() << "no error for " << c.json;
+        } catch (const Error& e) {
+            std::string m = e.what();
+            EXPECT_NE(m.find("Prefab/Bad"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.fragment), std::string::npos) << m;
+        }
+    }
+}
