@@ -3,8 +3,24 @@
 
 namespace engine {
 
-void DeclarePlatformCommandLine() {}
+// The platform layer's parts are installed by their own files.
+void DeclarePrefsCommandLine();
+void DeclareDeviceCommandLine();
+void DeclareVibrationCommandLine();
+void InstallPrefs(Engine& engine);
+void InstallDevice(Engine& engine);
+void InstallVibration(Engine& engine);
 
-void InstallPlatform(Engine&) {}
+void DeclarePlatformCommandLine() {
+    DeclarePrefsCommandLine();
+    DeclareDeviceCommandLine();
+    DeclareVibrationCommandLine();
+}
+
+void InstallPlatform(Engine& engine) {
+    InstallPrefs(engine);
+    InstallDevice(engine);
+    InstallVibration(engine);
+}
 
 }  // namespace engine

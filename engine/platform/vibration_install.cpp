@@ -1,0 +1,9 @@
+#include "engine/core/engine.h"
+
+namespace engine {
+
+void DeclareVibrationCommandLine() {}
+
+void InstallVibration(Engine&) {}
+
+}  // namespace engine
