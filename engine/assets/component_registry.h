@@ -145,21 +145,21 @@ struct FieldTraits<Ref<T>> {
         Ref<T>* target = &v;
         std::string where = c.where;
         LoadContext* ctx = &c;
-        c.ResolveLater(j.get<std::string>(), [target, where, ctx, path = j.get<std::string>()](
-                                                 GameObject* g) {
-            if constexpr (std::is_same_v<T, GameObject>) {
-                *target = g;
-            } else if constexpr (std::is_same_v<T, Transform>) {
-                *target = g->transform();
-            } else {
-                T* comp = g->GetComponent<T>();
-                if (!comp) {
-                    ctx->where = where;
-                    ctx->Fail("\"" + path + "\" has no component of the field's type");
+        c.ResolveLater(
+            j.get<std::string>(), [target, where, ctx, path = j.get<std::string>()](GameObject* g) {
+                if constexpr (std::is_same_v<T, GameObject>) {
+                    *target = g;
+                } else if constexpr (std::is_same_v<T, Transform>) {
+                    *target = g->transform();
+                } else {
+                    T* comp = g->GetComponent<T>();
+                    if (!comp) {
+                        ctx->where = where;
+                        ctx->Fail("\"" + path + "\" has no component of the field's type");
+                    }
+                    *target = comp;
                 }
-                *target = comp;
-            }
-        });
+            });
     }
     static json Write(const Ref<T>&) { return nullptr; }  // paths are written by the tree writer
     static void Remap(Ref<T>& v, const RemapTable& t) {
@@ -215,8 +215,7 @@ public:
     explicit Fields(ComponentType& t) : m_type(t) {}
 
     template <class V, class B>
-        requires std::is_base_of_v<B, C>
-    Fields& operator()(const char* name, V B::*member) {
+    requires std::is_base_of_v<B, C> Fields& operator()(const char* name, V B::*member) {
         FieldInfo f;
         f.name = name;
         f.read = [member](Component& c, const json& j, LoadContext& ctx) {
@@ -239,8 +238,8 @@ public:
 
     /// A field read and written through accessors (when setting it has effects).
     template <class V, class B, class B2>
-        requires std::is_base_of_v<B, C> && std::is_base_of_v<B2, C>
-    Fields& Property(const char* name, V (B::*get)() const, void (B2::*set)(V)) {
+    requires std::is_base_of_v<B, C> && std::is_base_of_v<B2, C> Fields& Property(
+        const char* name, V (B::*get)() const, void (B2::*set)(V)) {
         using Plain = std::remove_cvref_t<V>;
         FieldInfo f;
         f.name = name;
@@ -275,10 +274,14 @@ public:
         auto t = std::make_unique<ComponentType>();
         t->name = name;
         t->type = std::type_index(typeid(C));
-        t->create = [] { return std::make_unique<C>(); };
+        t->create = [] {
+            auto c = std::make_unique<C>();
+            c->SetHookMask(Component::HookMaskOf<C>());
+            return c;
+        };
         t->isInstance = [](const Component* c) { return dynamic_cast<const C*>(c) != nullptr; };
         Fields<C> f(*t);
-        if constexpr (requires(Fields<C>& fs) { C::Describe(fs); }) C::Describe(f);
+        if constexpr (requires(Fields<C> & fs) { C::Describe(fs); }) C::Describe(f);
         Insert(std::move(t));
     }
 

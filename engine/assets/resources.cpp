@@ -45,7 +45,9 @@ void Resources::SetRoot(std::string dir) {
     S().root = std::move(dir);
 }
 
-const std::string& Resources::Root() { return S().root; }
+const std::string& Resources::Root() {
+    return S().root;
+}
 
 void Resources::Register(std::type_index type, std::vector<std::string> extensions, Decode decode,
                          Finish finish, std::function<bool(const Asset*)> isInstance) {
@@ -71,7 +73,8 @@ std::optional<std::vector<uint8_t>> Resources::ReadFile(const std::string& fileN
     } else {
         uint8_t buf[4096];
         size_t got;
-        while ((got = SDL_RWread(rw, buf, 1, sizeof buf)) > 0) out.insert(out.end(), buf, buf + got);
+        while ((got = SDL_RWread(rw, buf, 1, sizeof buf)) > 0)
+            out.insert(out.end(), buf, buf + got);
     }
     SDL_RWclose(rw);
     return out;
@@ -147,8 +150,7 @@ void Resources::PollAsync() {
     for (size_t i = 0; i < pending.size();) {
         auto& req = pending[i];
         bool deferred = req->work.wait_for(std::chrono::seconds(0)) == std::future_status::deferred;
-        if (!deferred &&
-            req->work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!deferred && req->work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++i;
             continue;
         }

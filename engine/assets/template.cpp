@@ -33,8 +33,8 @@ GameObject* CloneTree(const GameObject& src, GameObject* parent, Scene* scene, b
         if (sc.IsDestroying()) continue;
         const ComponentType* type = reg.TypeOf(sc);
         if (!type)
-            throw Error("Instantiate: \"" + src.name + "\" has a component of an unregistered type (" +
-                        typeid(sc).name() + ")");
+            throw Error("Instantiate: \"" + src.name +
+                        "\" has a component of an unregistered type (" + typeid(sc).name() + ")");
         std::unique_ptr<Component> cc = type->create();
         for (const FieldInfo& f : type->fields) f.copy(sc, *cc);
         cc->m_enabled = sc.enabled();
@@ -125,8 +125,8 @@ void InstantiateSceneRoots(const Prefab& file, Scene& scene) {
 }
 
 namespace {
-const char* kNodeKeys[] = {"name",  "tag",        "active",   "layer",   "position",
-                           "rotation", "scale",   "components", "children", "template"};
+const char* kNodeKeys[] = {"name",     "tag",   "active",     "layer",    "position",
+                           "rotation", "scale", "components", "children", "template"};
 
 void ApplyNode(const json& node, GameObject* obj, LoadContext& ctx);
 

@@ -60,7 +60,9 @@ void CommandLine::Parse(const std::vector<std::string>& args) {
     }
 }
 
-bool CommandLine::Has(const std::string& name) { return Values().count(name) != 0; }
+bool CommandLine::Has(const std::string& name) {
+    return Values().count(name) != 0;
+}
 
 std::optional<std::string> CommandLine::Get(const std::string& name) {
     auto it = Values().find(name);
@@ -75,8 +77,8 @@ std::optional<int> CommandLine::GetInt(const std::string& name, int min, int max
     auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
     if (ec != std::errc() || ptr != v->data() + v->size() || out < min || out > max) {
         std::ostringstream s;
-        s << "command line: --" << name << " must be a whole number from " << min << " to "
-          << max << ", found \"" << *v << "\"";
+        s << "command line: --" << name << " must be a whole number from " << min << " to " << max
+          << ", found \"" << *v << "\"";
         throw Error(s.str());
     }
     return out;
@@ -93,6 +95,8 @@ std::string CommandLine::Usage() {
     return s.str();
 }
 
-void CommandLine::ResetValues() { Values().clear(); }
+void CommandLine::ResetValues() {
+    Values().clear();
+}
 
 }  // namespace engine

@@ -10,8 +10,7 @@ namespace engine {
 class CommandLine {
 public:
     /// `value` names the value ("N", "FILE"); empty for a flag without value.
-    static void Declare(const std::string& name, const std::string& value,
-                        const std::string& help);
+    static void Declare(const std::string& name, const std::string& value, const std::string& help);
     /// Accepts `--name value` and `--name=value`. Throws engine::Error naming the option.
     static void Parse(const std::vector<std::string>& args);
     static void Parse(int argc, char** argv);

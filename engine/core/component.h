@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
@@ -53,6 +54,19 @@ public:
     /// The object (or one above it) moved to another parent.
     virtual void OnTransformParentChanged() {}
 
+    /// Which per-frame hooks a type overrides, so the frame only calls those.
+    enum Hook : uint8_t { kStart = 1, kUpdate = 2, kLateUpdate = 4, kFixedUpdate = 8, kAll = 15 };
+    template <class T>
+    static constexpr uint8_t HookMaskOf() {
+        uint8_t m = 0;
+        if (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) m |= kStart;
+        if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kUpdate;
+        if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kLateUpdate;
+        if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kFixedUpdate;
+        return m;
+    }
+    void SetHookMask(uint8_t mask) { m_hooks = mask; }
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -66,7 +80,9 @@ private:
     bool m_awoken = false;
     bool m_started = false;
     bool m_live = false;  // belongs to a scene (not a template) and receives hooks
+    uint8_t m_hooks = kAll;
     uint32_t m_dispatchIndex = 0;
+    uint32_t m_updateIndex = UINT32_MAX, m_lateIndex = UINT32_MAX, m_fixedIndex = UINT32_MAX;
 };
 
 }  // namespace engine

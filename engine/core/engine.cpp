@@ -29,7 +29,8 @@ struct Engine::RoutineEntry {
 };
 
 void EngineOptions::DeclareCommandLine() {
-    CommandLine::Declare("headless", "", "run without a window or sound device, fixed 1/60 s frames");
+    CommandLine::Declare("headless", "",
+                         "run without a window or sound device, fixed 1/60 s frames");
     CommandLine::Declare("frames", "N", "run N frames, then exit 0");
     CommandLine::Declare("data-dir", "DIR", "folder for stored settings and service files");
     CommandLine::Declare("scene", "NAME", "scene to start in (a file under resources/Scenes)");
@@ -77,7 +78,9 @@ Engine::~Engine() {
     g_engine = nullptr;
 }
 
-Engine* Engine::Get() { return g_engine; }
+Engine* Engine::Get() {
+    return g_engine;
+}
 
 void Engine::AddModule(std::unique_ptr<EngineModule> module) {
     m_modules.push_back(std::move(module));
@@ -112,7 +115,8 @@ int Engine::Run() {
         Frame();
         ++frames;
         if (!m_options.headless && Application::targetFrameRate > 0) {
-            double spent = double(SDL_GetPerformanceCounter() - begin) / SDL_GetPerformanceFrequency();
+            double spent =
+                double(SDL_GetPerformanceCounter() - begin) / SDL_GetPerformanceFrequency();
             double budget = 1.0 / Application::targetFrameRate;
             if (spent < budget) SDL_Delay(static_cast<uint32_t>((budget - spent) * 1000.0));
         }
@@ -129,14 +133,21 @@ void Engine::PollEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_QUIT: RequestQuit(0); break;
+            case SDL_QUIT:
+                RequestQuit(0);
+                break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendApplicationFocus(true);
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendApplicationFocus(false);
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: SendApplicationPause(true); break;
-            case SDL_APP_DIDENTERFOREGROUND: SendApplicationPause(false); break;
-            default: break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                SendApplicationPause(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                SendApplicationPause(false);
+                break;
+            default:
+                break;
         }
         for (auto& m : m_modules) m->OnEvent(ev);
     }
@@ -192,28 +203,28 @@ void Engine::Frame() {
 }
 
 void Engine::RunFixedUpdate() {
-    for (size_t i = 0, n = m_live.size(); i < n; ++i) {
-        Component* c = m_live[i];
+    for (size_t i = 0, n = m_fixed.size(); i < n; ++i) {
+        Component* c = m_fixed[i];
         if (c && c->m_activeAndEnabled && c->m_started) c->FixedUpdate();
     }
 }
 
 void Engine::RunUpdate() {
-    for (size_t i = 0, n = m_live.size(); i < n; ++i) {
-        Component* c = m_live[i];
+    for (size_t i = 0, n = m_update.size(); i < n; ++i) {
+        Component* c = m_update[i];
         if (!c || !c->m_activeAndEnabled) continue;
         if (!c->m_started) {
             c->m_started = true;
             c->Start();
-            if (m_live[i] != c || !c->m_activeAndEnabled) continue;
+            if (m_update[i] != c || !c->m_activeAndEnabled) continue;
         }
-        c->Update();
+        if (c->m_hooks & Component::kUpdate) c->Update();
     }
 }
 
 void Engine::RunLateUpdate() {
-    for (size_t i = 0, n = m_live.size(); i < n; ++i) {
-        Component* c = m_live[i];
+    for (size_t i = 0, n = m_late.size(); i < n; ++i) {
+        Component* c = m_late[i];
         if (c && c->m_activeAndEnabled && c->m_started) c->LateUpdate();
     }
 }
@@ -221,29 +232,57 @@ void Engine::RunLateUpdate() {
 void Engine::RegisterLive(Component* c) {
     c->m_dispatchIndex = static_cast<uint32_t>(m_live.size());
     m_live.push_back(c);
+    uint8_t h = c->m_hooks;
+    if (h & (Component::kStart | Component::kUpdate)) {
+        c->m_updateIndex = static_cast<uint32_t>(m_update.size());
+        m_update.push_back(c);
+    } else {
+        c->m_started = true;  // nothing to start: its other hooks may run at once
+    }
+    if (h & Component::kLateUpdate) {
+        c->m_lateIndex = static_cast<uint32_t>(m_late.size());
+        m_late.push_back(c);
+    }
+    if (h & Component::kFixedUpdate) {
+        c->m_fixedIndex = static_cast<uint32_t>(m_fixed.size());
+        m_fixed.push_back(c);
+    }
 }
 
 void Engine::UnregisterLive(Component* c) {
-    uint32_t i = c->m_dispatchIndex;
-    if (i < m_live.size() && m_live[i] == c) {
-        m_live[i] = nullptr;
-        m_liveHoles = true;
-    }
+    auto clear = [this](std::vector<Component*>& list, uint32_t i, Component* comp) {
+        if (i < list.size() && list[i] == comp) {
+            list[i] = nullptr;
+            m_liveHoles = true;
+        }
+    };
+    clear(m_live, c->m_dispatchIndex, c);
+    clear(m_update, c->m_updateIndex, c);
+    clear(m_late, c->m_lateIndex, c);
+    clear(m_fixed, c->m_fixedIndex, c);
 }
 
 void Engine::Compact() {
     if (!m_liveHoles) return;
-    size_t w = 0;
-    for (size_t r = 0; r < m_live.size(); ++r) {
-        if (!m_live[r]) continue;
-        m_live[r]->m_dispatchIndex = static_cast<uint32_t>(w);
-        m_live[w++] = m_live[r];
-    }
-    m_live.resize(w);
+    auto compact = [](std::vector<Component*>& list, uint32_t Component::*index) {
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (!list[r]) continue;
+            list[r]->*index = static_cast<uint32_t>(w);
+            list[w++] = list[r];
+        }
+        list.resize(w);
+    };
+    compact(m_live, &Component::m_dispatchIndex);
+    compact(m_update, &Component::m_updateIndex);
+    compact(m_late, &Component::m_lateIndex);
+    compact(m_fixed, &Component::m_fixedIndex);
     m_liveHoles = false;
 }
 
-void Engine::QueueDestroy(Object* o) { m_pendingDestroy.push_back(o->id()); }
+void Engine::QueueDestroy(Object* o) {
+    m_pendingDestroy.push_back(o->id());
+}
 
 void Engine::FlushDestroys() {
     // Destroying may queue more (OnDestroy destroying others): drain until empty.
@@ -321,14 +360,24 @@ void Engine::ResumeRoutines(bool endOfFrame) {
         bool later = Time::frameCount > t.frameRequested;
         bool ready = false;
         switch (t.wait) {
-            case WaitKind::None: ready = false; break;
-            case WaitKind::EndOfFrame: ready = endOfFrame && (later || !t.requestedAtEnd); break;
-            case WaitKind::NextFrame: ready = !endOfFrame && later; break;
-            case WaitKind::GameTime: ready = !endOfFrame && later && Time::time >= t.until; break;
+            case WaitKind::None:
+                ready = false;
+                break;
+            case WaitKind::EndOfFrame:
+                ready = endOfFrame && (later || !t.requestedAtEnd);
+                break;
+            case WaitKind::NextFrame:
+                ready = !endOfFrame && later;
+                break;
+            case WaitKind::GameTime:
+                ready = !endOfFrame && later && Time::time >= t.until;
+                break;
             case WaitKind::RealTime:
                 ready = !endOfFrame && later && Time::realtimeSinceStartup >= t.until;
                 break;
-            case WaitKind::Until: ready = !endOfFrame && later && t.predicate && t.predicate(); break;
+            case WaitKind::Until:
+                ready = !endOfFrame && later && t.predicate && t.predicate();
+                break;
         }
         if (!ready) continue;
         t.wait = WaitKind::None;
@@ -351,7 +400,9 @@ void Engine::ResumeRoutines(bool endOfFrame) {
     m_routines.erase(it, m_routines.end());
 }
 
-void Engine::RequestSceneLoad(const std::string& name) { m_pendingScene = name; }
+void Engine::RequestSceneLoad(const std::string& name) {
+    m_pendingScene = name;
+}
 
 void Engine::LoadSceneNow(const std::string& name) {
     std::shared_ptr<Prefab> file = Resources::Load<Prefab>("Scenes/" + name);

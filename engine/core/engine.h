@@ -125,6 +125,8 @@ private:
     std::unique_ptr<Scene> m_active;
     std::unique_ptr<Scene> m_persistent;
     std::vector<Component*> m_live;
+    // Per-hook lists (creation order), holding only components whose type overrides it.
+    std::vector<Component*> m_update, m_late, m_fixed;
     bool m_liveHoles = false;
     std::vector<ObjectId> m_pendingDestroy;
     std::vector<std::unique_ptr<RoutineEntry>> m_routines;

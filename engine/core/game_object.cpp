@@ -45,8 +45,8 @@ GameObject* GameObject::Create(std::string n) {
 
 GameObject* GameObject::Create(std::string n, GameObject* parent) {
     if (!parent) return Create(std::move(n));
-    auto obj = std::unique_ptr<GameObject>(new GameObject(std::move(n), parent->m_scene,
-                                                          parent->m_template));
+    auto obj = std::unique_ptr<GameObject>(
+        new GameObject(std::move(n), parent->m_scene, parent->m_template));
     GameObject* raw = obj.get();
     raw->m_parent = parent;
     parent->m_children.push_back(std::move(obj));

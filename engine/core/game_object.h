@@ -57,7 +57,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
-        return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        c->SetHookMask(Component::HookMaskOf<T>());
+        return static_cast<T*>(AddComponent(std::move(c)));
     }
     Component* AddComponent(std::unique_ptr<Component> component);
 

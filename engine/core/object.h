@@ -46,8 +46,7 @@ public:
     Ref(std::nullptr_t) {}  // NOLINT: none converts implicitly, as a pointer would
     Ref(T* object) : m_id(object ? object->id() : ObjectId{}) {}  // NOLINT
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : m_id(other.id()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : m_id(other.id()) {}  // NOLINT
 
     /// The object, or nullptr when none or destroyed.
     T* Get() const { return static_cast<T*>(detail::LookupObject(m_id)); }

@@ -34,9 +34,15 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) {
     t->frameRequested = Time::frameCount;
     t->requestedAtEnd = t->inEndPhase;
     switch (kind) {
-        case WaitKind::GameTime: t->until = Time::time + duration; break;
-        case WaitKind::RealTime: t->until = Time::realtimeSinceStartup + duration; break;
-        default: t->until = 0; break;
+        case WaitKind::GameTime:
+            t->until = Time::time + duration;
+            break;
+        case WaitKind::RealTime:
+            t->until = Time::realtimeSinceStartup + duration;
+            break;
+        default:
+            t->until = 0;
+            break;
     }
     t->predicate = std::move(predicate);
 }

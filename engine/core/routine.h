@@ -107,7 +107,9 @@ struct WaitAwaiter {
 }  // namespace detail
 
 /// Resume in the next frame's routine step.
-inline detail::WaitAwaiter NextFrame() { return detail::WaitAwaiter(detail::WaitKind::NextFrame); }
+inline detail::WaitAwaiter NextFrame() {
+    return detail::WaitAwaiter(detail::WaitKind::NextFrame);
+}
 /// Resume once this many seconds of game time (scaled, stops at time scale 0) have passed.
 inline detail::WaitAwaiter Seconds(double seconds) {
     return detail::WaitAwaiter(detail::WaitKind::GameTime, seconds);
@@ -121,6 +123,8 @@ inline detail::WaitAwaiter Until(std::function<bool()> predicate) {
     return detail::WaitAwaiter(detail::WaitKind::Until, 0, std::move(predicate));
 }
 /// Resume at the end of this frame, after rendering.
-inline detail::WaitAwaiter EndOfFrame() { return detail::WaitAwaiter(detail::WaitKind::EndOfFrame); }
+inline detail::WaitAwaiter EndOfFrame() {
+    return detail::WaitAwaiter(detail::WaitKind::EndOfFrame);
+}
 
 }  // namespace engine

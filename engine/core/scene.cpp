@@ -6,9 +6,12 @@
 
 namespace engine {
 
-Scene::Scene(std::string name, bool persistent) : m_name(std::move(name)), m_persistent(persistent) {}
+Scene::Scene(std::string name, bool persistent)
+    : m_name(std::move(name)), m_persistent(persistent) {}
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 void Scene::Clear() {
     // Last root first, each through the full teardown so OnDisable/OnDestroy run.

@@ -35,8 +35,8 @@ void Transform::SetLocalScale(Vec3 s) {
 
 const Affine2D& Transform::localToWorld() const {
     if (m_dirty) {
-        Affine2D local = Affine2D::TRS(m_localPosition.xy(), m_localRotation,
-                                       {m_localScale.x, m_localScale.y});
+        Affine2D local =
+            Affine2D::TRS(m_localPosition.xy(), m_localRotation, {m_localScale.x, m_localScale.y});
         Transform* p = parent();
         m_world = p ? p->localToWorld() * local : local;
         m_dirty = false;
@@ -94,8 +94,12 @@ void Transform::SetPositionAndRotation(Vec3 p, float degrees) {
     SetPosition(p);
 }
 
-Vec2 Transform::right() const { return TransformDirection({1, 0}).Normalized(); }
-Vec2 Transform::up() const { return TransformDirection({0, 1}).Normalized(); }
+Vec2 Transform::right() const {
+    return TransformDirection({1, 0}).Normalized();
+}
+Vec2 Transform::up() const {
+    return TransformDirection({0, 1}).Normalized();
+}
 
 Transform* Transform::parent() const {
     GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
@@ -137,9 +141,13 @@ void Transform::SetSiblingIndex(int index) {
     list.insert(list.begin() + index, std::move(self));
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
-uint64_t Transform::changeStamp() const { return m_stamp; }
+uint64_t Transform::changeStamp() const {
+    return m_stamp;
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     GameObject* go = gameObject();

@@ -39,8 +39,8 @@ TEST_F(LifecycleTest, HooksRunInFrameOrder) {
     game.Step(2);
     Destroy(go);
     game.Step(1);
-    std::vector<std::string> expected = {"a.Awake",  "a.OnEnable",   "a.Start",      "a.Update",
-                                         "a.LateUpdate", "a.Update", "a.LateUpdate", "a.Update",
+    std::vector<std::string> expected = {"a.Awake",      "a.OnEnable",  "a.Start",      "a.Update",
+                                         "a.LateUpdate", "a.Update",    "a.LateUpdate", "a.Update",
                                          "a.LateUpdate", "a.OnDisable", "a.OnDestroy"};
     EXPECT_EQ(g_calls, expected);
 }

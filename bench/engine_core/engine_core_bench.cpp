@@ -1,0 +1,145 @@
+// Frame dispatch and template instantiation costs of the engine core.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "engine/assets/component_registry.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
+#include "engine/core/command_line.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+
+using namespace engine;
+
+namespace {
+class Spinner : public Component {
+public:
+    float angle = 0;
+    float speed = 1;
+    void Update() override { angle += speed; }
+    static void Describe(Fields<Spinner>& f) {
+        f("angle", &Spinner::angle)("speed", &Spinner::speed);
+    }
+};
+
+// The same work behind a plain virtual call, as a hand-written loop would do it.
+struct PlainBase {
+    virtual ~PlainBase() = default;
+    virtual void Update() = 0;
+};
+struct PlainSpinner : PlainBase {
+    float angle = 0, speed = 1;
+    void Update() override { angle += speed; }
+};
+
+struct EngineFixture {
+    EngineFixture() {
+        Log::SetMinimumLevel(LogLevel::Warning);
+        EngineOptions o;
+        o.headless = true;
+        engine = std::make_unique<Engine>(o);
+        engine->Start();
+        ComponentRegistry::Global().Add<Spinner>("Spinner");
+        RegisterTemplateLoaders();
+    }
+    std::unique_ptr<Engine> engine;
+};
+
+constexpr int kComponents = 1000;
+
+void BM_FrameDispatch1000(benchmark::State& state) {
+    EngineFixture f;
+    for (int i = 0; i < kComponents; ++i) GameObject::Create("s")->AddComponent<Spinner>();
+    f.engine->Frame();
+    for (auto _ : state) f.engine->Frame();
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_FrameDispatch1000);
+
+// Baseline: a plain loop of virtual Update calls over the same 1,000 live components
+// (same objects, same memory layout), without the engine's frame around it.
+void BM_PlainLoopSameComponents1000(benchmark::State& state) {
+    EngineFixture f;
+    std::vector<Component*> list;
+    for (int i = 0; i < kComponents; ++i)
+        list.push_back(GameObject::Create("s")->AddComponent<Spinner>());
+    for (auto _ : state) {
+        for (Component* c : list) c->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_PlainLoopSameComponents1000);
+
+// The frame's fixed cost (events, clock, queues, routines) without components.
+void BM_EmptyFrame(benchmark::State& state) {
+    EngineFixture f;
+    f.engine->Frame();
+    for (auto _ : state) f.engine->Frame();
+}
+BENCHMARK(BM_EmptyFrame);
+
+void BM_PlainVirtualLoop1000(benchmark::State& state) {
+    std::vector<std::unique_ptr<PlainBase>> objects;
+    for (int i = 0; i < kComponents; ++i) objects.push_back(std::make_unique<PlainSpinner>());
+    std::vector<PlainBase*> list;
+    for (auto& o : objects) list.push_back(o.get());
+    for (auto _ : state) {
+        for (PlainBase* p : list) p->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_PlainVirtualLoop1000);
+
+// A 200-object template: 20 groups of 10 children, each with a component and a reference.
+std::string TemplateText() {
+    std::ostringstream s;
+    s << R"({"name":"Big","children":[)";
+    for (int g = 0; g < 20; ++g) {
+        s << (g ? "," : "") << R"({"name":"G)" << g << R"(","position":[)" << g
+          << R"(,0,0],"children":[)";
+        for (int c = 0; c < 9; ++c)
+            s << (c ? "," : "") << R"({"name":"C)" << c << R"(","position":[0,)" << c
+              << R"(,0],"rotation":15,"components":[{"type":"Spinner","speed":2}]})";
+        s << "]}";
+    }
+    s << "]}";
+    return s.str();
+}
+
+void BM_InstantiateCached200(benchmark::State& state) {
+    EngineFixture f;
+    auto prefab = ParsePrefab(TemplateText(), "bench");
+    for (auto _ : state) {
+        GameObject* copy = Instantiate(prefab->root.get());
+        benchmark::DoNotOptimize(copy);
+        state.PauseTiming();
+        DestroyImmediate(copy);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InstantiateCached200);
+
+void BM_LoadTemplateFromFile200(benchmark::State& state) {
+    EngineFixture f;
+    std::string dir = "/tmp/sweetink-bench-res";
+    std::system(("mkdir -p " + dir + "/Prefab").c_str());
+    FILE* out = std::fopen((dir + "/Prefab/Big.json").c_str(), "w");
+    std::string text = TemplateText();
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    Resources::SetRoot(dir);
+    for (auto _ : state) {
+        auto p = Resources::LoadUncached<Prefab>("Prefab/Big");
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_LoadTemplateFromFile200);
+}  // namespace
+
+BENCHMARK_MAIN();
