@@ -1,0 +1,43 @@
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace engine {
+class SpriteRenderer;
+class Transform;
+template <class C>
+class Fields;
+}  // namespace engine
+
+namespace Velmora {
+
+/// The ball the player brings to the hamster: keeps a shadow under itself, reacts to every
+/// contact (sound, vibration, dust) and decides what a contact means (goal, cannon, thorn).
+class Candy : public engine::Component {
+public:
+    /// A fade-out is running.
+    bool isDisapear = false;
+    /// Initial local position of the shadow, world units.
+    engine::Vec2 offset{-0.06f, -0.06f};
+    engine::Ref<engine::SpriteRenderer> sprRndCaster;
+    engine::Ref<engine::SpriteRenderer> sprRndShadow;
+    engine::Ref<engine::Transform> transCaster;
+    engine::Ref<engine::Transform> transShadow;
+
+    static void Describe(engine::Fields<Candy>& f);
+
+    /// Visible and collidable again: active, collider on, alpha 1, sorting order -9.
+    void Init();
+    /// Shows the breaking candy in its place and hides the candy.
+    void DIe();
+    /// Starts the fade-out.
+    void DieDisapear();
+
+    void Awake() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnCollisionEnter2D(const engine::Collision2D& collision) override;
+};
+
+}  // namespace Velmora
