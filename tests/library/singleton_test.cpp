@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/assets/component_registry.h"
 #include "engine/assets/template.h"
 #include "engine/core/game_object.h"
@@ -80,7 +83,12 @@ TEST_F(SingletonTest, AsyncLoadEntersTheCacheInTheFrameHookOnly) {
     auto req = rm->LoadAsync("Scenes/Splash");
     ASSERT_NE(req, nullptr);
     EXPECT_FALSE(rm->IsLoaded("Scenes/Splash"));
-    for (int i = 0; i < 200 && !rm->IsLoaded("Scenes/Splash"); ++i) game.Step(1);
+    // Headless frames take no time: give the worker real time to finish.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!rm->IsLoaded("Scenes/Splash") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        game.Step(1);
+    }
     EXPECT_TRUE(rm->IsLoaded("Scenes/Splash"));
     EXPECT_NE(std::dynamic_pointer_cast<Prefab>(rm->m_cachePool["Scenes/Splash"]), nullptr);
     EXPECT_EQ(rm->LoadAsync("Scenes/Splash"), nullptr);  // cached: nothing to load
