@@ -1,0 +1,68 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace engine {
+class LineRenderer;
+class PolygonCollider2D;
+class Rigidbody2D;
+template <class C>
+class Fields;
+}  // namespace engine
+
+namespace Velmora {
+
+/// One drawn line: a polyline shown by a line renderer that becomes a solid body whose
+/// polygon collider is the thick outline of the polyline once the stroke ends. The same
+/// component serves as the straight two-point indicator of a blocked stroke.
+class Line : public engine::Component {
+public:
+    /// Points closer than this to the previous one are dropped, world units.
+    static constexpr float kMinStep = 0.1f;
+
+    engine::Ref<engine::LineRenderer> lineRenderer;
+    engine::Ref<engine::PolygonCollider2D> polyCol;
+    /// World units, drawing order; empty until the first point (`hasPoints`).
+    std::vector<engine::Vec2> points;
+    bool hasPoints = false;
+    /// Length of the polyline, world units.
+    float distance = 0;
+    /// Outline thickness, world units (the renderer's start width at EndLine).
+    float colliderWidth = 0;
+    std::vector<engine::Vec2> pointList2;
+
+    static void Describe(engine::Fields<Line>& f);
+
+    /// Adds p (world units) to a drawn line when it is more than 0.1 from the last point.
+    void UpdateLIne(engine::Vec2 p);
+    /// Moves the far end of an indicator line to p.
+    void ColliderLine(engine::Vec2 p);
+    /// The last point; the line must have one.
+    engine::Vec2 GetActiveLastPos() const;
+    const std::vector<engine::Vec2>& GetPoint() const { return points; }
+    /// Renderer point count = point count, its last point = p.
+    void SetRenderer(engine::Vec2 p);
+    /// Turns the polyline into a solid body.
+    void EndLine();
+    /// Destroys the indicator line's object now.
+    void EndColliderLine();
+    /// The body becomes dynamic.
+    void LineStart();
+    /// The body becomes static.
+    void StopLine();
+
+    /// The closed outline of a polyline of thickness `width`: back along one side and
+    /// forward along the other; empty for fewer than two points.
+    static void BuildOutline(const std::vector<engine::Vec2>& pts, float width,
+                             std::vector<engine::Vec2>& out);
+
+private:
+    void FirstPoint(engine::Vec2 p);
+    engine::Rigidbody2D* Body() const;
+    std::vector<engine::Vec2> m_outline;
+};
+
+}  // namespace Velmora
