@@ -1,9 +1,28 @@
+#include <memory>
+
 #include "engine/core/engine.h"
+#include "engine/platform/player_prefs.h"
 
 namespace engine {
+namespace {
+
+// Makes every change of a frame durable at its end, in one transaction.
+class PrefsModule : public EngineModule {
+public:
+    void OnStart() override {
+        // The data folder is known now; reopen in case a previous run used another.
+        if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
+    }
+    void EndFrame() override { PlayerPrefs::Save(); }
+    void OnShutdown() override { PlayerPrefs::Close(); }
+};
+
+}  // namespace
 
 void DeclarePrefsCommandLine() {}
 
-void InstallPrefs(Engine&) {}
+void InstallPrefs(Engine& engine) {
+    engine.AddModule(std::make_unique<PrefsModule>());
+}
 
 }  // namespace engine

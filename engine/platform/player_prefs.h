@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+namespace engine {
+
+/// The stored key-value settings: integers, floats and strings by key, kept in one
+/// SQLite file (prefs.sqlite3, WAL) in Application::PersistentDataPath(). Reads come
+/// from memory; changes are written in one transaction at the end of the frame in which
+/// they were made (or at once by Save), so a process killed after that frame keeps them.
+/// Keys are arbitrary byte strings (UTF-8 in practice) and round-trip exactly.
+/// Main thread only.
+class PlayerPrefs {
+public:
+    static void SetInt(const std::string& key, int value);
+    /// The stored integer, or `defaultValue` when the key is absent or holds another type.
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static void SetFloat(const std::string& key, float value);
+    /// The stored float, or `defaultValue` when the key is absent or holds another type.
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static void SetString(const std::string& key, const std::string& value);
+    /// The stored string, or `defaultValue` when the key is absent or holds another type.
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+    /// Writes every pending change to the file now.
+    static void Save();
+
+    /// Opens (or reopens) the store in `folder`; a damaged file there is moved aside.
+    /// Without a call the store opens lazily in Application::PersistentDataPath().
+    static void Open(const std::string& folder);
+    /// Saves and closes the file (the next access opens it again).
+    static void Close();
+    static bool isOpen();
+    /// Full path of the open file ("" when closed).
+    static std::string filePath();
+    /// Changes not yet written to the file.
+    static size_t pendingCount();
+    /// Where a damaged file found by the last Open was moved ("" when none was).
+    static std::string lastMovedAside();
+};
+
+}  // namespace engine
