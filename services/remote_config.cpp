@@ -1,0 +1,101 @@
+#include "services/remote_config.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/assets/resources.h"
+#include "engine/core/log.h"
+#include "engine/platform/application.h"
+
+namespace services {
+
+namespace {
+std::unique_ptr<RemoteConfigService>& Slot() {
+    static std::unique_ptr<RemoteConfigService> service;
+    return service;
+}
+}  // namespace
+
+RemoteConfigService& RemoteConfig() {
+    auto& s = Slot();
+    if (!s) s = std::make_unique<LocalRemoteConfig>();
+    return *s;
+}
+
+LocalRemoteConfig* LocalRemoteConfigOrNull() {
+    return dynamic_cast<LocalRemoteConfig*>(&RemoteConfig());
+}
+
+void SetRemoteConfig(std::unique_ptr<RemoteConfigService> service) {
+    Slot() = service ? std::move(service) : std::make_unique<LocalRemoteConfig>();
+}
+
+LocalRemoteConfig::LocalRemoteConfig(std::string file) : m_file(std::move(file)) {}
+
+LocalRemoteConfig::~LocalRemoteConfig() {
+    WaitForFetch();
+}
+
+void LocalRemoteConfig::SetDefaults(const std::map<std::string, std::string>& defaults) {
+    std::lock_guard lock(m_mutex);
+    for (auto& [k, v] : defaults) m_defaults[k] = v;
+}
+
+void LocalRemoteConfig::FetchAsync(int, std::function<void(bool)> done) {
+    WaitForFetch();
+    std::string file =
+        m_file.empty() ? engine::Application::PersistentDataPath() + "/remote-config.json" : m_file;
+    double delay = fetchDelaySeconds;
+    m_pending = std::async(std::launch::async, [this, file, delay, done = std::move(done)] {
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        bool ok = false;
+        std::map<std::string, std::string> values;
+        if (auto bytes = engine::Resources::ReadFile(file)) {
+            try {
+                auto doc = nlohmann::json::parse(bytes->begin(), bytes->end());
+                if (!doc.is_object()) throw std::runtime_error("expected a JSON object of values");
+                for (auto& [k, v] : doc.items())
+                    values[k] = v.is_string() ? v.get<std::string>() : v.dump();
+                ok = true;
+            } catch (const std::exception& e) {
+                engine::Log::Warning(file + ": remote config not read: " + e.what());
+            }
+        }
+        if (ok) {
+            std::lock_guard lock(m_mutex);
+            m_fetched = std::move(values);
+            m_hasFetched = true;
+        }
+        if (done) done(ok);
+    });
+}
+
+void LocalRemoteConfig::ActivateAsync() {
+    std::lock_guard lock(m_mutex);
+    if (m_hasFetched) m_active = m_fetched;
+}
+
+std::string LocalRemoteConfig::GetString(const std::string& key) const {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_active.find(key); it != m_active.end()) return it->second;
+    if (auto it = m_defaults.find(key); it != m_defaults.end()) return it->second;
+    return "";
+}
+
+int64_t LocalRemoteConfig::GetLong(const std::string& key) const {
+    std::string text = GetString(key);
+    try {
+        size_t used = 0;
+        double v = std::stod(text, &used);
+        return static_cast<int64_t>(v);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void LocalRemoteConfig::WaitForFetch() {
+    if (m_pending.valid()) m_pending.wait();
+}
+
+}  // namespace services

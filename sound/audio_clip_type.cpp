@@ -1,0 +1,14 @@
+#include "sound/audio_clip_type.h"
+
+namespace Velmora {
+
+const char* AudioClipName(AudioClipType type) {
+    static const char* const names[] = {"BGM_Start", "BGM",   "SFX_Start", "collision",
+                                        "success",   "fail",  "Pufflo1",   "Pufflo2",
+                                        "popup",     "touch", "line"};
+    int i = static_cast<int>(type);
+    if (i < 0 || i >= static_cast<int>(AudioClipType::Count)) return "";
+    return names[i];
+}
+
+}  // namespace Velmora

@@ -1,0 +1,153 @@
+#include "ui/ui_manager.h"
+
+#include <algorithm>
+
+#include "engine/assets/component_registry.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/platform/application.h"
+#include "game/flow/game_manager.h"
+#include "ui/ui_text.h"
+
+namespace Velmora {
+
+void UIManager::Describe(engine::Fields<UIManager>& f) {
+    f("clearParticle", &UIManager::clearParticle)("commonPopup", &UIManager::commonPopup)(
+        "Frames", &UIManager::Frames)("Main", &UIManager::Main)("Popup", &UIManager::Popup)(
+        "Indicator", &UIManager::Indicator)("IndicatorIcon", &UIManager::IndicatorIcon);
+}
+
+void UIManager::Initialize() {
+    isForeground = true;
+    StartRoutine(BackKeyWatcher());
+    if (init) return;
+    init = true;
+    StartFirstStage();
+}
+
+void UIManager::StartFirstStage() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) {
+        engine::Log::Warning("UIManager: no GameManager, so no stage is started");
+        return;
+    }
+    int stage = 1;
+    if (gm->TempStageNum != 0) stage = gm->TempStageNum;
+    if (gm->screenshotmode) stage = 1;
+    if (!gm->CheckStage(stage)) return;
+    gm->StartFirstStage(stage);
+}
+
+void UIManager::OpenCommonPopup(UICommonPopup::POPUPTYPE type, const std::string& title,
+                                const std::string& desc, bool isTwo,
+                                std::function<void(bool)> callback) {
+    if (UICommonPopup* popup = commonPopup.Get())
+        popup->OpenPopup(type, title, desc, isTwo, std::move(callback));
+    else
+        engine::Log::Warning("UIManager: no message box in the scene for \"" + desc + "\"");
+}
+
+bool UIManager::IsIndicatorShown() const {
+    engine::GameObject* ind = Indicator.Get();
+    return ind && ind->activeSelf();
+}
+
+void UIManager::SetIndicator(bool isShow) {
+    engine::GameObject* ind = Indicator.Get();
+    if (!ind) return;
+    if (isShow) {
+        ind->SetActive(true);
+        if (engine::GameObject* icon = IndicatorIcon.Get()) icon->transform()->SetLocalRotation(0);
+        if (m_spin) StopRoutine(m_spin);
+        m_spin = StartRoutine(IndicatorSpin());
+    } else {
+        ind->SetActive(false);
+    }
+}
+
+engine::Routine UIManager::IndicatorSpin() {
+    while (true) {
+        co_await engine::NextFrame();
+        engine::GameObject* ind = Indicator.Get();
+        if (!ind || !ind->activeSelf()) co_return;
+        if (engine::GameObject* icon = IndicatorIcon.Get()) {
+            engine::Transform* t = icon->transform();
+            t->SetLocalRotation(t->localRotation() - 60.0f * engine::Time::deltaTime);
+        }
+    }
+}
+
+engine::Routine UIManager::BackKeyWatcher() {
+    // Wall-clock time: the watcher keeps working while the pause popup stops game time.
+    double next = engine::Time::realtimeSinceStartup;
+    while (true) {
+        co_await engine::NextFrame();
+        double now = engine::Time::realtimeSinceStartup;
+        if (now + 1e-9 >= next && BackKeyHeld()) {
+            SendOnBackPressedCallbackEvent();
+            next = now + kBackRepeatSeconds;
+        }
+    }
+}
+
+void UIManager::SendOnBackPressedCallbackEvent() {
+    GameManager* gm = GameManager::Instance();
+    if (IsIndicatorShown()) return;
+    if (gm && (gm->IsFade || gm->IsAdWait)) return;
+    // Drop entries whose panel is gone (a destroyed popup can never close itself).
+    uiHistoryList.erase(std::remove_if(uiHistoryList.begin(), uiHistoryList.end(),
+                                       [](const engine::Ref<UIInterface>& r) { return !r; }),
+                        uiHistoryList.end());
+    if (!uiHistoryList.empty()) {
+        uiHistoryList.back()->Close();
+        return;
+    }
+    OnBackWithoutPopup(gm);
+}
+
+void UIManager::Close() {
+    OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, UIText("uicommon_exittitle"),
+                    UIText("uicommon_exitdesc"), true, [this](bool yes) {
+                        if (!yes) return;
+                        if (engine::Application::platform() != engine::RuntimePlatform::Android)
+                            return;
+                        StartRoutine(ExitRoutine());
+                    });
+}
+
+engine::Routine UIManager::ExitRoutine() {
+    co_await engine::NextFrame();
+    engine::Application::Quit(0);
+}
+
+void UIManager::SetTop(bool isMain) {
+    engine::Transform* target = isMain ? Main.Get() : Popup.Get();
+    if (!target) return;
+    for (auto& frame : Frames) {
+        engine::GameObject* go = frame.Get();
+        if (!go) continue;
+        engine::Vec3 local = go->transform()->localPosition();
+        go->transform()->SetParent(target, false);
+        go->transform()->SetLocalPosition(local);
+    }
+}
+
+bool UIManager::NeedsNotchOffset(int safeAreaHeight, int screenHeight, int screenWidth) {
+    if (safeAreaHeight == screenHeight || screenWidth <= 0) return false;
+    return static_cast<float>(screenHeight) / static_cast<float>(screenWidth) > 1.8f;
+}
+
+bool UIManager::BackKeyHeld() const {
+    return false;
+}
+
+void UIManager::OnBackWithoutPopup(GameManager* gm) {
+    if (gm && gm->GameState() == GAMESTATE::END) Close();
+}
+
+void UIManager::OnApplicationPause(bool paused) {
+    isForeground = !paused;
+}
+
+}  // namespace Velmora
