@@ -99,3 +99,64 @@ void LocalRemoteConfig::WaitForFetch() {
 }
 
 }  // namespace services
+
+namespace services {
+
+namespace {
+std::mutex g_depMutex;
+DependencyStatus g_depStatus = DependencyStatus::Available;
+std::future<void> g_depCheck;
+bool g_defaultApp = false;
+}  // namespace
+
+const char* ToString(DependencyStatus status) {
+    switch (status) {
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::UnavailableDisabled:
+            return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid:
+            return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing:
+            return "UnavailableMissing";
+        case DependencyStatus::UnavailablePermission:
+            return "UnavailablePermission";
+        case DependencyStatus::UnavailableUpdating:
+            return "UnavailableUpdating";
+        case DependencyStatus::UnavailableOther:
+            return "UnavailableOther";
+    }
+    return "UnavailableOther";
+}
+
+void SetDependencyStatusForTests(DependencyStatus status) {
+    std::lock_guard lock(g_depMutex);
+    g_depStatus = status;
+}
+
+void WaitForDependencyCheck() {
+    std::future<void> pending;
+    {
+        std::lock_guard lock(g_depMutex);
+        pending = std::move(g_depCheck);
+    }
+    if (pending.valid()) pending.wait();
+}
+
+void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+    WaitForDependencyCheck();
+    std::lock_guard lock(g_depMutex);
+    DependencyStatus status = g_depStatus;
+    g_depCheck = std::async(std::launch::async, [status, done = std::move(done)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done) done(status);
+    });
+}
+
+bool DefaultAppInstance() {
+    std::lock_guard lock(g_depMutex);
+    g_defaultApp = true;
+    return g_defaultApp;
+}
+
+}  // namespace services

@@ -51,6 +51,28 @@ private:
     std::future<void> m_pending;
 };
 
+/// The platform's dependency check (the analytics and remote-config platform needs its
+/// services present before use).
+enum class DependencyStatus {
+    Available = 0,
+    UnavailableDisabled,
+    UnavailableInvalid,
+    UnavailableMissing,
+    UnavailablePermission,
+    UnavailableUpdating,
+    UnavailableOther
+};
+const char* ToString(DependencyStatus status);
+
+/// Starts the check; `done(status)` runs on a worker thread after a short delay. The local
+/// stand-in answers Available unless SetDependencyStatusForTests chose another status.
+void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
+void SetDependencyStatusForTests(DependencyStatus status);
+/// Blocks until the outstanding dependency check has answered (tests).
+void WaitForDependencyCheck();
+/// Creates the platform's default app instance on first call; true once it exists.
+bool DefaultAppInstance();
+
 RemoteConfigService& RemoteConfig();
 LocalRemoteConfig* LocalRemoteConfigOrNull();
 void SetRemoteConfig(std::unique_ptr<RemoteConfigService> service);
