@@ -47,7 +47,9 @@ void LocalGameServices::Authenticate(std::function<void(bool)> done) {
     bool ok = m_signInResult;
     // The real service answers asynchronously: keep that shape so callers cannot rely on
     // an answer inside the call.
-    engine::MainThreadQueue::Post([this, ok, done = std::move(done)] {
+    std::weak_ptr<bool> alive = m_alive;
+    engine::MainThreadQueue::Post([this, alive, ok, done = std::move(done)] {
+        if (alive.expired()) return;
         m_signedIn = ok;
         if (!ok) engine::Log::Info("game services: sign-in failed");
         if (done) done(ok);

@@ -70,6 +70,8 @@ private:
     void Store(const std::vector<AchievementState>& list) const;
 
     std::string m_file;
+    // Answers posted to the main-thread queue check it, so a replaced service is not used.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_activated = false;
     bool m_signedIn = false;
     bool m_signInResult = true;

@@ -19,14 +19,16 @@ std::optional<nlohmann::json> g_settings;
 
 std::string FilePath() {
     std::string root = engine::Resources::Root();
-    if (root.empty()) root = SWEETINK_RESOURCE_DIR;
-    return root + "/" + kFile;
+    return (root.empty() ? std::string(SWEETINK_RESOURCE_DIR) : root) + "/" + kFile;
 }
 
 const nlohmann::json& Settings() {
     if (!g_settings) {
         std::string path = FilePath();
         auto bytes = engine::Resources::ReadFile(path);
+        // Before the engine has set its content folder (tools, benchmarks): the build's.
+        if (!bytes)
+            bytes = engine::Resources::ReadFile(std::string(SWEETINK_RESOURCE_DIR) + "/" + kFile);
         if (!bytes) throw engine::Error("deployment settings: " + path + " cannot be read");
         nlohmann::json j = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
         if (j.is_discarded() || !j.is_object())
