@@ -1,0 +1,89 @@
+#include "engine/audio/audio_device.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+AudioDevice* g_device = nullptr;
+uint64_t g_generation = 0;
+}  // namespace
+
+AudioDevice::AudioDevice(Mode mode) : m_mode(mode) {
+    g_device = this;
+}
+
+AudioDevice::~AudioDevice() {
+    Close();
+    if (g_device == this) g_device = nullptr;
+}
+
+AudioDevice* AudioDevice::Get() {
+    return g_device;
+}
+
+void AudioDevice::OnStart() {
+    Mode mode = m_mode;
+    if (mode == Mode::Auto) {
+        Engine* e = Engine::Get();
+        mode = e && e->headless() ? Mode::Silent : Mode::OpenAL;
+    }
+    if (mode == Mode::OpenAL) Open();
+    if (!hasDevice()) Log::Debug("audio: silent output (sources keep time without sound)");
+}
+
+void AudioDevice::OnShutdown() {
+    Close();
+}
+
+void AudioDevice::Open() {
+    ALCdevice* dev = alcOpenDevice(nullptr);
+    if (!dev) {
+        Log::Warning("audio: no sound device could be opened; playing silently");
+        return;
+    }
+    ALCcontext* ctx = alcCreateContext(dev, nullptr);
+    if (!ctx || !alcMakeContextCurrent(ctx)) {
+        if (ctx) alcDestroyContext(ctx);
+        alcCloseDevice(dev);
+        Log::Warning("audio: the sound device has no usable context; playing silently");
+        return;
+    }
+    m_device = dev;
+    m_context = ctx;
+    m_generation = ++g_generation;
+    const ALCchar* name = alcGetString(dev, ALC_DEVICE_SPECIFIER);
+    m_name = name ? name : "";
+    Log::Info("audio: OpenAL device \"" + m_name + "\"");
+}
+
+void AudioDevice::Close() {
+    if (!m_context) return;
+    // Sources that outlive the device drop their handles first.
+    for (AudioSource* s : m_sources) s->Stop(), s->SyncDevice();
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(static_cast<ALCcontext*>(m_context));
+    alcCloseDevice(static_cast<ALCdevice*>(m_device));
+    m_context = m_device = nullptr;
+    m_name.clear();
+}
+
+void AudioDevice::EndFrame() {
+    if (!hasDevice()) return;
+    for (AudioSource* s : m_sources) s->SyncDevice();
+}
+
+void AudioDevice::Register(AudioSource* s) {
+    if (std::find(m_sources.begin(), m_sources.end(), s) == m_sources.end()) m_sources.push_back(s);
+}
+
+void AudioDevice::Unregister(AudioSource* s) {
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), s), m_sources.end());
+}
+
+}  // namespace engine

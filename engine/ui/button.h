@@ -1,0 +1,49 @@
+#pragma once
+#include "engine/core/object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_event.h"
+
+namespace engine {
+
+/// A pressable widget. A press that starts and ends on it (it or a child must be a raycast
+/// target) runs onClick; while held its target graphic is tinted pressedColor; a button
+/// that is not interactable (or in a CanvasGroup that is not) shows disabledColor and
+/// ignores presses.
+class Button : public Component {
+public:
+    static void Describe(Fields<Button>& f);
+
+    bool interactable = true;
+    /// Tinted graphic; none = the Graphic on the same object.
+    Ref<Graphic> targetGraphic;
+    Color normalColor = Color::White();
+    Color pressedColor{0.784f, 0.784f, 0.784f, 1};
+    Color disabledColor{0.784f, 0.784f, 0.784f, 0.5f};
+    /// "onClick" in scene files.
+    UIEvent onClick;
+
+    /// Interactable here and in every enclosing CanvasGroup.
+    bool IsInteractable() const;
+    bool isPressed() const { return m_pressed; }
+    Graphic* graphic() const;
+
+    /// Runs onClick as a completed press would (when interactable).
+    void Press();
+
+    // Pointer events from the event system.
+    void OnPointerDown();
+    void OnPointerUp();
+    void OnPointerExit();
+    void OnPointerEnter();
+
+protected:
+    void LateUpdate() override;
+    void OnDisable() override;
+
+private:
+    void ApplyTint();
+    bool m_pressed = false;
+    bool m_inside = false;
+};
+
+}  // namespace engine

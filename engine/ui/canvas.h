@@ -1,0 +1,50 @@
+#pragma once
+#include <vector>
+
+#include "engine/assets/component_registry.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+/// The root of a UI tree drawn over the world. Its space is reference units: the
+/// reference resolution (750 x 1334) scaled to the screen, matching the width (0), the
+/// height (1) or a blend between (logarithmic, as phones of any shape expect), with the
+/// origin at the screen's centre and y up. A Canvas below another Canvas is laid out as a
+/// plain rectangle of its parent.
+class Canvas : public Component {
+public:
+    static void Describe(Fields<Canvas>& f);
+
+    /// The layout's design size, reference units.
+    Vec2 referenceResolution{750, 1334};
+    /// 0: the screen width shows referenceResolution.x units; 1: the height shows .y units.
+    float matchWidthOrHeight = 0;
+    /// Root canvases draw in ascending order, ties in hierarchy order.
+    int sortingOrder = 0;
+
+    bool isRootCanvas() const;
+    /// Screen pixels per reference unit.
+    float scaleFactor() const;
+    /// The canvas size in reference units (the screen divided by scaleFactor).
+    Vec2 size() const;
+    /// Canvas space (units, origin centre, y up) → screen pixels (origin top-left, y down).
+    Vec2 CanvasToPixel(Vec2 p) const;
+    /// Screen pixels (origin bottom-left, y up) → canvas space.
+    Vec2 ScreenToCanvas(Vec2 screen) const;
+
+    /// Active root canvases in drawing order.
+    static std::vector<Canvas*> RootCanvases();
+};
+
+/// Fades and blocks a UI subtree: alpha multiplies every graphic below, interactable false
+/// disables buttons and fields below, blocksRaycasts false lets touches pass through.
+class CanvasGroup : public Component {
+public:
+    static void Describe(Fields<CanvasGroup>& f);
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+};
+
+}  // namespace engine

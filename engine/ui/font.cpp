@@ -1,0 +1,203 @@
+#include "engine/ui/font.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+struct FontState {
+    std::string language;  // "" until someone sets it
+    uint64_t stamp = 1;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<Font>> byName;
+    std::map<std::tuple<std::string, int, int>, TTF_Font*> faces;  // file, index, pixels
+    std::set<std::string> warned;
+};
+FontState& S() {
+    static FontState s;
+    return s;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+std::string Squash(std::string_view s) {  // lower case without spaces, dashes, underscores
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '-' && c != '_')
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The Noto Sans CJK face that draws a language's glyph shapes.
+const char* CjkRegion(std::string_view language) {
+    std::string l = Lower(language);
+    if (l == "ja" || l == "jp") return "JP";
+    if (l == "zh-hans" || l == "zh-cn" || l == "cn" || l == "sc") return "SC";
+    if (l == "zh-hant" || l == "zh-tw" || l == "tw" || l == "tc") return "TC";
+    if (l == "zh-hk" || l == "hk") return "HK";
+    if (l == "ko" || l == "kr") return "KR";
+    return nullptr;
+}
+
+struct Wanted {
+    bool cjk = false;
+    std::string region = "KR";  // the name's own face, used when no language is set
+    std::string family;         // for other fonts
+    bool bold = false;
+};
+
+Wanted Parse(std::string_view nameView) {
+    Wanted w;
+    std::string squashed = Squash(nameView);
+    if (squashed.empty()) squashed = Squash(Font::kDefaultName);
+    w.bold = squashed.find("bold") != std::string::npos;
+    if (squashed.rfind("notosanscjk", 0) == 0) {
+        w.cjk = true;
+        std::string rest = squashed.substr(11);
+        for (const char* r : {"kr", "jp", "sc", "tc", "hk"})
+            if (rest.rfind(r, 0) == 0) w.region = CjkRegion(r);
+        return w;
+    }
+    w.family = std::string(nameView);
+    return w;
+}
+
+struct Match {
+    std::string family, file;
+    int index = 0;
+};
+
+std::optional<Match> FontconfigMatch(const std::string& family, bool bold) {
+    static std::once_flag once;
+    std::call_once(once, [] { FcInit(); });
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    if (!m) return std::nullopt;
+    std::optional<Match> out;
+    FcChar8* fam = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch &&
+        FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(m, FC_INDEX, 0, &index);
+        // fontconfig answers every request with some font: only the family asked for counts.
+        std::string got = reinterpret_cast<const char*>(fam);
+        bool same = Squash(got) == Squash(family);
+        for (int i = 1; !same && FcPatternGetString(m, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
+            same = Squash(reinterpret_cast<const char*>(fam)) == Squash(family);
+        if (same) out = Match{got, reinterpret_cast<const char*>(file), index};
+    }
+    FcPatternDestroy(m);
+    return out;
+}
+
+void EnsureTtf() {
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw Error(std::string("SDL_ttf could not start: ") + TTF_GetError());
+}
+
+}  // namespace
+
+struct Font::Sizes {};
+
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::Find(std::string_view name, std::string_view languageView, bool bold) {
+    std::string language(languageView.empty() ? std::string_view(S().language) : languageView);
+    auto key = std::make_pair(std::string(name) + (bold ? "|bold" : ""), language);
+    if (auto it = S().byName.find(key); it != S().byName.end()) return it->second;
+
+    Wanted w = Parse(name);
+    w.bold = w.bold || bold;
+    std::optional<Match> m;
+    if (!w.cjk) {
+        m = FontconfigMatch(w.family, w.bold);
+        if (!m && S().warned.insert(std::string(name)).second)
+            Log::Warning("font \"" + std::string(name) +
+                         "\" is not installed; drawing it with Noto Sans CJK");
+        if (!m) w.cjk = true;
+    }
+    if (w.cjk) {
+        const char* region = CjkRegion(language);
+        std::string family = std::string("Noto Sans CJK ") + (region ? region : w.region);
+        m = FontconfigMatch(family, w.bold);
+        if (!m) m = FontconfigMatch("Noto Sans CJK KR", w.bold);
+        if (!m) m = FontconfigMatch("DejaVu Sans", w.bold);
+        if (!m)
+            throw Error("font \"" + std::string(name) +
+                        "\": neither Noto Sans CJK (fonts-noto-cjk) nor DejaVu Sans is installed");
+    }
+    auto f = std::shared_ptr<Font>(new Font());
+    f->m_name = std::string(name.empty() ? kDefaultName : name);
+    f->m_family = m->family;
+    f->m_file = m->file;
+    f->m_index = m->index;
+    f->m_bold = w.bold;
+    S().byName[key] = f;
+    return f;
+}
+
+void Font::SetLanguage(std::string_view language) {
+    if (S().language == language) return;
+    S().language = std::string(language);
+    ++S().stamp;
+}
+
+const std::string& Font::language() {
+    return S().language;
+}
+uint64_t Font::languageStamp() {
+    return S().stamp;
+}
+
+TTF_Font* Font::At(int pixels) {
+    pixels = std::clamp(pixels, 1, 500);
+    auto key = std::make_tuple(m_file, m_index, pixels);
+    auto& faces = S().faces;
+    if (auto it = faces.find(key); it != faces.end()) return it->second;
+    EnsureTtf();
+    TTF_Font* f = TTF_OpenFontIndex(m_file.c_str(), pixels, m_index);
+    if (!f) {
+        Log::Error("font " + m_file + ": " + TTF_GetError());
+        return nullptr;
+    }
+    // Faces at many sizes accumulate during best fit; a bound keeps memory flat.
+    if (faces.size() > 96) {
+        for (auto& [k, v] : faces) TTF_CloseFont(v);
+        faces.clear();
+    }
+    faces[key] = f;
+    return f;
+}
+
+bool Font::HasGlyph(char32_t cp) {
+    TTF_Font* f = At(32);
+    return f && TTF_GlyphIsProvided32(f, Uint32(cp)) != 0;
+}
+
+void Font::ReleaseAll() {
+    for (auto& [k, v] : S().faces) TTF_CloseFont(v);
+    S().faces.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+
+#include "engine/ui/graphic.h"
+
+namespace engine {
+
+class Sprite;
+
+/// How an Image fills its rectangle.
+enum class ImageType {
+    Simple,  ///< the picture stretched over the rectangle
+    Sliced,  ///< drawn like Simple (sprites are vector pictures that scale cleanly)
+    Filled,  ///< a part of the picture given by fillAmount
+};
+enum class FillMethod { Horizontal, Vertical };
+/// Where a fill starts: Horizontal Left = 0, Right = 1; Vertical Bottom = 0, Top = 1.
+enum class FillOrigin { Left = 0, Right = 1, Bottom = 0, Top = 1 };
+
+/// A picture (or, without a sprite, a plain rectangle of its colour) in its object's
+/// rectangle: simple, or filled from one side by fillAmount (gauges).
+class Image : public Graphic {
+public:
+    static void Describe(Fields<Image>& f);
+
+    std::shared_ptr<Sprite> sprite;
+    ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    /// 0: from the left (or bottom), 1: from the right (or top).
+    int fillOrigin = 0;
+    /// Shown fraction for Filled images, 0..1 (clamped when drawn).
+    float fillAmount = 1;
+    /// Keeps the sprite's proportions inside the rectangle (centred).
+    bool preserveAspect = false;
+
+    /// Sizes the rectangle to the sprite's own size (its pixels are reference units).
+    void SetNativeSize();
+
+    /// The part of the rectangle (own space) the picture covers after aspect and fill.
+    Rect DrawnRect() const;
+
+    void Draw(const UIDrawContext& ctx) override;
+};
+
+}  // namespace engine

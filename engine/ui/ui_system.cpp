@@ -1,0 +1,295 @@
+#include "engine/ui/ui_system.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/font.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/ui_draw.h"
+
+namespace engine {
+namespace {
+
+UISystem* g_ui = nullptr;
+
+struct Element {
+    Graphic* graphic;
+    const Canvas* canvas;
+    Affine2D toCanvas;
+    Rect rect;
+    float alpha;
+    bool blocks;
+};
+
+void Collect(GameObject* o, const Affine2D& parent, float alpha, bool blocks, const Canvas* canvas,
+             bool isRoot, std::vector<Element>& out) {
+    if (!o->activeSelf()) return;
+    Affine2D m = parent;
+    if (!isRoot) {
+        if (auto* rt = o->GetComponent<RectTransform>()) rt->SyncTransform();
+        Transform* t = o->transform();
+        m = parent *
+            Affine2D::TRS(t->localPosition().xy(), t->localRotation(), t->localScale().xy());
+    }
+    for (auto* g : o->GetComponents<CanvasGroup>())
+        if (g->enabled()) {
+            alpha *= Clamp01(g->alpha);
+            blocks = blocks && g->blocksRaycasts;
+        }
+    Rect rect = LayoutRectOf(o);
+    for (auto& c : o->components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && !g->IsDestroying())
+            out.push_back(Element{g, canvas, m, rect, alpha, blocks});
+    for (auto& child : o->children()) Collect(child.get(), m, alpha, blocks, canvas, false, out);
+}
+
+std::vector<Element> BuildList() {
+    std::vector<Element> out;
+    for (Canvas* c : Canvas::RootCanvases())
+        Collect(c->gameObject(), Affine2D{}, 1, true, c, true, out);
+    return out;
+}
+
+template <class T>
+T* InParents(GameObject* o) {
+    for (; o; o = o->parent())
+        if (T* t = o->GetComponent<T>(); t && t->isActiveAndEnabled()) return t;
+    return nullptr;
+}
+
+}  // namespace
+
+UISystem::UISystem() {
+    g_ui = this;
+}
+
+UISystem::~UISystem() {
+    if (g_ui == this) g_ui = nullptr;
+}
+
+UISystem* UISystem::Get() {
+    return g_ui;
+}
+
+void UISystem::SetPointerSource(std::function<std::vector<UIPointer>()> source) {
+    m_source = std::move(source);
+}
+
+void UISystem::OnStart() {}
+
+void UISystem::OnShutdown() {
+    Font::ReleaseAll();
+    if (TTF_WasInit()) TTF_Quit();
+}
+
+void UISystem::DrawAll(SDL_Renderer* renderer) {
+    if (!renderer) return;
+    int tw = 0, th = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer))
+        SDL_QueryTexture(target, nullptr, nullptr, &tw, &th);
+    else
+        SDL_GetRendererOutputSize(renderer, &tw, &th);
+    if (tw <= 0 || th <= 0) return;
+    for (const Element& e : BuildList()) {
+        UIDrawContext ctx;
+        ctx.renderer = renderer;
+        ctx.canvas = e.canvas;
+        ctx.toCanvas = e.toCanvas;
+        ctx.rect = e.rect;
+        ctx.alpha = e.alpha;
+        Vec2 size = e.canvas->size();
+        ctx.scale = size.x > 0 ? float(tw) / size.x : 1.0f;
+        ctx.origin = {float(tw) * 0.5f, float(th) * 0.5f};
+        e.graphic->Draw(ctx);
+    }
+}
+
+std::vector<Graphic*> UISystem::RaycastAll(Vec2 screen) const {
+    std::vector<Graphic*> hits;
+    std::vector<Element> list = BuildList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Graphic* g = it->graphic;
+        if (!g->raycastTarget || !it->blocks || !g->isActiveAndEnabled()) continue;
+        Vec2 local = it->toCanvas.Inverse().Apply(it->canvas->ScreenToCanvas(screen));
+        if (g->HitTest(local)) hits.push_back(g);
+    }
+    return hits;
+}
+
+bool UISystem::IsPointerOver(int pointerId) const {
+    for (const UIPointer& p : m_pointers)
+        if (p.id == pointerId) return !RaycastAll(p.position).empty();
+    return false;
+}
+
+GameObject* UISystem::PressedObject(int pointerId) const {
+    auto it = m_presses.find(pointerId);
+    return it == m_presses.end() ? nullptr : it->second.object.Get();
+}
+
+InputField* UISystem::focusedField() const {
+    return m_focused.Get();
+}
+
+void UISystem::Focus(InputField* field) {
+    InputField* old = m_focused.Get();
+    m_focused = field;
+    if (old && old != field) old->DeactivateInputField();
+}
+
+void UISystem::ProcessPointers(const std::vector<UIPointer>& pointers) {
+    m_pointers = pointers;
+    auto topObject = [this](Vec2 pos) -> GameObject* {
+        auto hits = RaycastAll(pos);
+        return hits.empty() ? nullptr : hits.front()->gameObject();
+    };
+    // Presses whose pointer vanished (a cancelled touch) end without a click.
+    for (auto it = m_presses.begin(); it != m_presses.end();) {
+        bool alive = std::any_of(pointers.begin(), pointers.end(),
+                                 [&](const UIPointer& p) { return p.id == it->first; });
+        if (!alive) {
+            if (Button* b = it->second.button.Get()) b->OnPointerUp();
+            it = m_presses.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const UIPointer& p : pointers) {
+        if (p.pressed) {
+            GameObject* top = topObject(p.position);
+            Button* b = top ? InParents<Button>(top) : nullptr;
+            InputField* f = top ? InParents<InputField>(top) : nullptr;
+            if (InputField* focused = m_focused.Get(); focused && focused != f)
+                focused->DeactivateInputField();
+            m_presses[p.id] = Press{top, b};
+            if (b && b->IsInteractable()) b->OnPointerDown();
+            if (f && f->interactable) f->ActivateInputField();
+        } else if (p.down) {
+            auto it = m_presses.find(p.id);
+            if (it != m_presses.end())
+                if (Button* b = it->second.button.Get()) {
+                    GameObject* top = topObject(p.position);
+                    bool inside = top && InParents<Button>(top) == b;
+                    if (inside)
+                        b->OnPointerEnter();
+                    else
+                        b->OnPointerExit();
+                }
+        }
+        if (p.released) {
+            auto it = m_presses.find(p.id);
+            if (it == m_presses.end()) continue;
+            Ref<Button> button = it->second.button;
+            m_presses.erase(it);
+            Button* b = button.Get();
+            if (!b) continue;
+            GameObject* top = topObject(p.position);
+            bool inside = top && InParents<Button>(top) == b;
+            b->OnPointerUp();
+            if (inside && b->IsInteractable()) b->Press();
+        }
+    }
+}
+
+void UISystem::OnEvent(const SDL_Event& e) {
+    auto toScreen = [](Uint32 windowId, int x, int y) {
+        int ww = Screen::width(), wh = Screen::height();
+        if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(w, &ww, &wh);
+        float sx = ww > 0 ? float(Screen::width()) / float(ww) : 1.0f;
+        float sy = wh > 0 ? float(Screen::height()) / float(wh) : 1.0f;
+        return Vec2{float(x) * sx, float(Screen::height()) - float(y) * sy};
+    };
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            m_sdl[-1].position = toScreen(e.motion.windowID, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            SdlPointer& p = m_sdl[-1];
+            p.position = toScreen(e.button.windowID, e.button.x, e.button.y);
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down)
+                p.pressed = true;
+            else
+                p.released = true;
+            p.down = down;
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int64_t key = int64_t(e.tfinger.fingerId) + 1;  // −1 stays the mouse's
+            if (key == -1) key = -2;
+            SdlPointer& p = m_sdl[key];
+            p.position = {e.tfinger.x * float(Screen::width()),
+                          (1 - e.tfinger.y) * float(Screen::height())};
+            if (e.type == SDL_FINGERDOWN) {
+                p.pressed = p.down = true;
+                if (std::find(m_fingerOrder.begin(), m_fingerOrder.end(), key) ==
+                    m_fingerOrder.end())
+                    m_fingerOrder.push_back(key);
+            } else if (e.type == SDL_FINGERUP) {
+                p.released = true;
+                p.down = false;
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (InputField* f = m_focused.Get()) f->AppendText(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (InputField* f = m_focused.Get()) {
+                SDL_Keycode k = e.key.keysym.sym;
+                if (k == SDLK_BACKSPACE)
+                    f->Backspace();
+                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
+                    f->DeactivateInputField();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void UISystem::BeginFrame() {
+    if (m_source) {
+        ProcessPointers(m_source());
+        return;
+    }
+    std::vector<UIPointer> list;
+    if (auto it = m_sdl.find(-1); it != m_sdl.end()) {
+        const SdlPointer& p = it->second;
+        list.push_back(UIPointer{-1, p.position, p.down, p.pressed, p.released});
+    }
+    int id = 0;
+    for (int64_t key : m_fingerOrder) {
+        const SdlPointer& p = m_sdl[key];
+        list.push_back(UIPointer{id++, p.position, p.down, p.pressed, p.released});
+    }
+    // Flags last one frame; lifted fingers leave the list.
+    for (auto& [k, p] : m_sdl) p.pressed = p.released = false;
+    for (auto it = m_fingerOrder.begin(); it != m_fingerOrder.end();) {
+        if (!m_sdl[*it].down) {
+            m_sdl.erase(*it);
+            it = m_fingerOrder.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ProcessPointers(list);
+}
+
+void UISystem::Render() {}
+
+}  // namespace engine

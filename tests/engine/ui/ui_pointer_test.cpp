@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/ui_system.h"
+#include "tests/support/headless_game.h"
+
+namespace {
+
+using namespace engine;
+
+// A handler target reached by name, as scene files bind buttons.
+class ClickCounter : public Component {
+public:
+    int clicks = 0;
+    void OnClickNext() { ++clicks; }
+};
+
+GameObject* Widget(const char* name, GameObject* parent, Vec2 pos, Vec2 size) {
+    auto* go = GameObject::Create(name, parent);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(pos);
+    return go;
+}
+
+class UIPointerTest : public ::testing::Test {
+protected:
+    testing_support::HeadlessGame game;
+    GameObject* canvas = nullptr;
+    void SetUp() override {
+        Screen::SetOverride(750, 1334);
+        ComponentRegistry::Global().AddMethod<ClickCounter>("ClickCounter.OnClickNext",
+                                                            &ClickCounter::OnClickNext);
+        canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<RectTransform>();
+    }
+    void TearDown() override { Screen::ClearOverride(); }
+
+    // A press and release at a screen point (pixels, origin bottom-left) over two frames.
+    void Tap(Vec2 p, int id = 0) {
+        UISystem::Get()->ProcessPointers({UIPointer{id, p, true, true, false}});
+        UISystem::Get()->ProcessPointers({UIPointer{id, p, false, false, true}});
+    }
+};
+
+TEST_F(UIPointerTest, TapOnButtonRunsItsNamedHandlerAndBesideItDoesNot) {
+    auto* counter = canvas->AddComponent<ClickCounter>();
+    auto* bt = Widget("Next", canvas, {0, -300}, {200, 100});
+    bt->AddComponent<Image>();
+    auto* button = bt->AddComponent<Button>();
+    button->onClick.handlers = {"ClickCounter.OnClickNext"};
+    // Screen centre is canvas (0, 0): the button spans x 275..475, y 317..417 (from the bottom).
+    Tap({375, 367});
+    EXPECT_EQ(counter->clicks, 1);
+    Tap({500, 367});
+    Tap({375, 430});
+    EXPECT_EQ(counter->clicks, 1);
+    button->interactable = false;
+    Tap({375, 367});
+    EXPECT_EQ(counter->clicks, 1);
+}
+
+TEST_F(UIPointerTest, PressThatLeavesTheButtonDoesNotClickAndTintsWhileHeld) {
+    auto* bt = Widget("Bt", canvas, {0, 0}, {100, 100});
+    auto* img = bt->AddComponent<Image>();
+    auto* button = bt->AddComponent<Button>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    auto* ui = UISystem::Get();
+    ui->ProcessPointers({UIPointer{-1, {375, 667}, true, true, false}});
+    EXPECT_EQ(img->tint(), button->pressedColor);
+    ui->ProcessPointers({UIPointer{-1, {10, 10}, true, false, false}});
+    EXPECT_EQ(img->tint(), button->normalColor);
+    ui->ProcessPointers({UIPointer{-1, {10, 10}, false, false, true}});
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(UIPointerTest, PointerOverUIOnRaycastTargetsOnly) {
+    auto* panel = Widget("Panel", canvas, {0, 0}, {300, 300});
+    auto* img = panel->AddComponent<Image>();
+    auto* ui = UISystem::Get();
+    ui->ProcessPointers({UIPointer{0, {375, 667}, true, false, false}});
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject(0));
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject(-1));  // no mouse this frame
+    ui->ProcessPointers({UIPointer{0, {50, 50}, true, false, false}});
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject(0));
+    ui->ProcessPointers({UIPointer{-1, {375, 667}, false, false, false}});
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject(-1));
+    img->raycastTarget = false;
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject(-1));
+    img->raycastTarget = true;
+    panel->SetActive(false);
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject(-1));
+}
+
+TEST_F(UIPointerTest, OverlaySwallowsTapsUntilHidden) {
+    auto* bt = Widget("Bt", canvas, {0, 0}, {200, 200});
+    bt->AddComponent<Image>();
+    int clicks = 0;
+    bt->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+    auto* overlay = GameObject::Create("Indicator", canvas);
+    auto* ort = overlay->AddComponent<RectTransform>();
+    ort->SetAnchorMin({0, 0});
+    ort->SetAnchorMax({1, 1});
+    ort->SetSizeDelta({0, 0});
+    overlay->AddComponent<Image>()->color = Color{0, 0, 0, 0.5f};
+    Tap({375, 667});
+    EXPECT_EQ(clicks, 0);
+    overlay->SetActive(false);
+    Tap({375, 667});
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
