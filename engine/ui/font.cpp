@@ -201,3 +201,9 @@ void Font::ReleaseAll() {
 }
 
 }  // namespace engine
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig 2.14 loses a few hundred bytes while parsing its configuration files, once
+// per process; it is not ours to fix and would fail every sanitizer run that draws text.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
