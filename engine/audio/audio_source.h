@@ -52,7 +52,7 @@ public:
     /// Brings the OpenAL source in line with the state (the audio module calls it each frame).
     void SyncDevice();
 
-protected:
+    // Hooks.
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -36,7 +36,7 @@ public:
     void OnPointerExit();
     void OnPointerEnter();
 
-protected:
+    // Hooks.
     void LateUpdate() override;
     void OnDisable() override;
 

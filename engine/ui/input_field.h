@@ -45,7 +45,7 @@ public:
     /// One code point removed from the end.
     void Backspace();
 
-protected:
+    // Hooks.
     void OnDisable() override;
     void LateUpdate() override;
 
