@@ -1,0 +1,404 @@
+#include "library/data/plist.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "engine/assets/resources.h"
+#include "engine/core/error.h"
+
+namespace Velmora::Library::Data {
+namespace {
+
+using engine::Error;
+
+// Kind names as the elements are written, so a message points at what to change.
+const char* KindNames[] = {"string", "integer", "real or float", "double", "true or false",
+                           "array", "dict"};
+
+const char* FoundName(PListKind kind) {
+    // "found real", not "found real or float": a value has one kind.
+    switch (kind) {
+        case PListKind::Single: return "real";
+        case PListKind::Boolean: return "boolean";
+        default: return KindNames[static_cast<int>(kind)];
+    }
+}
+
+[[noreturn]] void WrongKind(PListKind expected, PListKind found) {
+    throw Error(std::string("must be ") + KindNames[static_cast<int>(expected)] + ", found " +
+                FoundName(found));
+}
+
+std::string_view Trim(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The plain decimal forms only: from_chars also takes "inf", "nan" and hex digits with
+// some formats, none of which a table should hold.
+bool IsDecimalReal(std::string_view s) {
+    bool digit = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E')
+            return false;
+    }
+    return digit;
+}
+
+template <class F>
+bool ParseReal(std::string_view text, F& out) {
+    std::string_view s = Trim(text);
+    if (s.empty()) {
+        out = 0;
+        return true;
+    }
+    if (!IsDecimalReal(s)) return false;
+    if (s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.front() == '+') return false;
+    F v{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// All text inside an element (a key or a string may be split by comments or CDATA).
+std::string ElementText(const pugi::xml_node& e) {
+    pugi::xml_node first = e.first_child();
+    if (!first) return {};
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return first.value();
+    std::string out;
+    for (pugi::xml_node n = first; n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            out += n.value();
+        else if (n.type() == pugi::node_element)
+            out += ElementText(n);
+    }
+    return out;
+}
+
+// Only the elements' own text: the single-pcdata case without a copy (number parsing).
+std::string_view ElementTextView(const pugi::xml_node& e, std::string& storage) {
+    pugi::xml_node first = e.first_child();
+    if (!first) return {};
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return first.value();
+    storage = ElementText(e);
+    return storage;
+}
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+std::string WithSource(std::string_view source, const std::string& message) {
+    return source.empty() ? message : std::string(source) + ": " + message;
+}
+
+// Line of a byte offset, for messages about malformed documents.
+int LineOf(std::string_view text, ptrdiff_t offset) {
+    int line = 1;
+    for (ptrdiff_t i = 0; i < offset && i < static_cast<ptrdiff_t>(text.size()); ++i)
+        if (text[static_cast<size_t>(i)] == '\n') ++line;
+    return line;
+}
+
+}  // namespace
+
+const char* PListKindName(PListKind kind) {
+    return KindNames[static_cast<int>(kind)];
+}
+
+const char* PListFoundName(PListKind kind) {
+    return FoundName(kind);
+}
+
+// ---- PListValue ----
+
+PListValue::PListValue() : m_value(std::string()) {}
+PListValue::PListValue(std::string text) : m_value(std::move(text)) {}
+PListValue::PListValue(const char* text) : m_value(std::string(text)) {}
+PListValue::PListValue(int32_t integer) : m_value(integer) {}
+PListValue::PListValue(float single) : m_value(single) {}
+PListValue::PListValue(double value) : m_value(value) {}
+PListValue::PListValue(bool boolean) : m_value(boolean) {}
+PListValue::PListValue(PListArray array) : m_value(std::move(array)) {}
+PListValue::PListValue(PList dictionary)
+    : m_value(std::make_unique<PList>(std::move(dictionary))) {}
+PListValue::PListValue(PListValue&& other) noexcept = default;
+PListValue& PListValue::operator=(PListValue&& other) noexcept = default;
+PListValue::~PListValue() = default;
+
+PListValue::PListValue(const PListValue& other) {
+    if (auto* d = std::get_if<std::unique_ptr<PList>>(&other.m_value))
+        m_value = std::make_unique<PList>(**d);
+    else
+        std::visit(
+            [this](const auto& v) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::unique_ptr<PList>>)
+                    m_value = v;
+            },
+            other.m_value);
+}
+
+PListValue& PListValue::operator=(const PListValue& other) {
+    if (this != &other) *this = PListValue(other);
+    return *this;
+}
+
+PListKind PListValue::kind() const {
+    return static_cast<PListKind>(m_value.index());
+}
+
+const std::string& PListValue::AsText() const {
+    if (auto* v = std::get_if<std::string>(&m_value)) return *v;
+    WrongKind(PListKind::Text, kind());
+}
+int32_t PListValue::AsInt() const {
+    if (auto* v = std::get_if<int32_t>(&m_value)) return *v;
+    WrongKind(PListKind::Integer, kind());
+}
+float PListValue::AsSingle() const {
+    if (auto* v = std::get_if<float>(&m_value)) return *v;
+    WrongKind(PListKind::Single, kind());
+}
+double PListValue::AsDouble() const {
+    if (auto* v = std::get_if<double>(&m_value)) return *v;
+    WrongKind(PListKind::Double, kind());
+}
+bool PListValue::AsBool() const {
+    if (auto* v = std::get_if<bool>(&m_value)) return *v;
+    WrongKind(PListKind::Boolean, kind());
+}
+const PListArray& PListValue::AsArray() const {
+    if (auto* v = std::get_if<PListArray>(&m_value)) return *v;
+    WrongKind(PListKind::Array, kind());
+}
+const PList& PListValue::AsDict() const {
+    if (auto* v = std::get_if<std::unique_ptr<PList>>(&m_value)) return **v;
+    WrongKind(PListKind::Dictionary, kind());
+}
+const PList* PListValue::TryDict() const {
+    auto* v = std::get_if<std::unique_ptr<PList>>(&m_value);
+    return v ? v->get() : nullptr;
+}
+
+bool PListValue::operator==(const PListValue& other) const {
+    if (m_value.index() != other.m_value.index()) return false;
+    if (auto* d = TryDict()) return *d == *other.TryDict();
+    return m_value == other.m_value;
+}
+
+// ---- PList ----
+
+bool PList::erase(std::string_view key) {
+    auto it = m_map.find(key);
+    if (it == m_map.end()) return false;
+    m_map.erase(it);
+    return true;
+}
+
+const PListValue* PList::Find(std::string_view key) const {
+    auto it = m_map.find(key);
+    return it == m_map.end() ? nullptr : &it->second;
+}
+
+const PListValue& PList::At(std::string_view key) const {
+    if (auto* v = Find(key)) return *v;
+    throw Error("missing key \"" + std::string(key) + "\"");
+}
+
+namespace {
+template <class Get>
+decltype(auto) Required(const PList& p, std::string_view key, PListKind kind, Get get) {
+    const PListValue* v = p.Find(key);
+    if (!v)
+        throw Error("missing key \"" + std::string(key) + "\" (expected " + PListKindName(kind) +
+                    ")");
+    if (v->kind() != kind)
+        throw Error("\"" + std::string(key) + "\" must be " + PListKindName(kind) + ", found " +
+                    FoundName(v->kind()));
+    return get(*v);
+}
+}  // namespace
+
+const std::string& PList::GetText(std::string_view key) const {
+    return Required(*this, key, PListKind::Text,
+                    [](const PListValue& v) -> const std::string& { return v.AsText(); });
+}
+int32_t PList::GetInt(std::string_view key) const {
+    return Required(*this, key, PListKind::Integer, [](const PListValue& v) { return v.AsInt(); });
+}
+float PList::GetSingle(std::string_view key) const {
+    return Required(*this, key, PListKind::Single, [](const PListValue& v) { return v.AsSingle(); });
+}
+double PList::GetDouble(std::string_view key) const {
+    return Required(*this, key, PListKind::Double, [](const PListValue& v) { return v.AsDouble(); });
+}
+bool PList::GetBool(std::string_view key) const {
+    return Required(*this, key, PListKind::Boolean, [](const PListValue& v) { return v.AsBool(); });
+}
+const PListArray& PList::GetArray(std::string_view key) const {
+    return Required(*this, key, PListKind::Array,
+                    [](const PListValue& v) -> const PListArray& { return v.AsArray(); });
+}
+const PList& PList::GetDict(std::string_view key) const {
+    return Required(*this, key, PListKind::Dictionary,
+                    [](const PListValue& v) -> const PList& { return v.AsDict(); });
+}
+
+void PList::ParseDict(const pugi::xml_node& dict) {
+    pugi::xml_node keyElement = dict.first_child();
+    while (keyElement && keyElement.type() != pugi::node_element) keyElement = keyElement.next_sibling();
+    while (keyElement) {
+        pugi::xml_node valueElement = keyElement.next_sibling();
+        while (valueElement && valueElement.type() != pugi::node_element)
+            valueElement = valueElement.next_sibling();
+        std::string key = ElementText(keyElement);
+        if (!valueElement)
+            throw Error("key \"" + key + "\" has no value (a dict holds key and value pairs)");
+        try {
+            m_map.insert_or_assign(std::move(key), ParsePListValue(valueElement));
+        } catch (const Error& e) {
+            throw Error("key \"" + ElementText(keyElement) + "\": " + e.what());
+        }
+        keyElement = valueElement.next_sibling();
+        while (keyElement && keyElement.type() != pugi::node_element)
+            keyElement = keyElement.next_sibling();
+    }
+}
+
+PListValue ParsePListValue(const pugi::xml_node& e) {
+    const char* name = e.name();
+    std::string storage;
+    switch (name[0]) {
+        case 's':
+            if (std::strcmp(name, "string") == 0) return PListValue(ElementText(e));
+            break;
+        case 'i':
+            if (std::strcmp(name, "integer") == 0) {
+                std::string_view text = ElementTextView(e, storage);
+                int32_t v = 0;
+                if (!ParsePListInt(text, v))
+                    throw Error("integer \"" + std::string(text) +
+                                "\" is not a 32-bit whole number");
+                return PListValue(v);
+            }
+            break;
+        case 'r':
+        case 'f':
+            if (std::strcmp(name, "real") == 0 || std::strcmp(name, "float") == 0) {
+                std::string_view text = ElementTextView(e, storage);
+                float v = 0;
+                if (!ParsePListFloat(text, v))
+                    throw Error(std::string(name) + " \"" + std::string(text) +
+                                "\" is not a decimal number");
+                return PListValue(v);
+            }
+            if (std::strcmp(name, "false") == 0) return PListValue(false);
+            break;
+        case 'd':
+            if (std::strcmp(name, "double") == 0) {
+                std::string_view text = ElementTextView(e, storage);
+                double v = 0;
+                if (!ParsePListDouble(text, v))
+                    throw Error("double \"" + std::string(text) + "\" is not a decimal number");
+                return PListValue(v);
+            }
+            if (std::strcmp(name, "dict") == 0) {
+                PList d;
+                d.ParseDict(e);
+                return PListValue(std::move(d));
+            }
+            break;
+        case 't':
+            if (std::strcmp(name, "true") == 0) return PListValue(true);
+            break;
+        case 'a':
+            if (std::strcmp(name, "array") == 0) {
+                PListArray items;
+                size_t index = 0;
+                for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+                    if (c.type() != pugi::node_element) continue;
+                    try {
+                        items.push_back(ParsePListValue(c));
+                    } catch (const Error& err) {
+                        throw Error("item " + std::to_string(index) + ": " + err.what());
+                    }
+                    ++index;
+                }
+                return PListValue(std::move(items));
+            }
+            break;
+        default: break;
+    }
+    throw Error(std::string("Unsupported element <") + name +
+                "> (expected string, integer, real, float, double, true, false, array or dict)");
+}
+
+bool ParsePListInt(std::string_view text, int32_t& out) {
+    std::string_view s = Trim(text);
+    if (s.empty()) {
+        out = 0;
+        return true;
+    }
+    if (s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.front() == '+') return false;
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    out = v;
+    return true;
+}
+
+bool ParsePListFloat(std::string_view text, float& out) {
+    return ParseReal(text, out);
+}
+
+bool ParsePListDouble(std::string_view text, double& out) {
+    return ParseReal(text, out);
+}
+
+namespace {
+void ParseDocument(PList& into, const pugi::xml_document& doc) {
+    pugi::xml_node plist = doc.child("plist");
+    if (!plist) throw Error("no <plist> root element");
+    pugi::xml_node dict = plist.child("dict");
+    if (!dict) throw Error("<plist> holds no <dict>");
+    into.ParseDict(dict);
+}
+}  // namespace
+
+PList::PList(const pugi::xml_document& document) {
+    ParseDocument(*this, document);
+}
+
+PList PList::Parse(std::string_view xmlText, std::string_view sourceName) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result r = doc.load_buffer(xmlText.data(), xmlText.size(), kParseOptions);
+    if (!r)
+        throw Error(WithSource(sourceName, std::string("not well-formed XML at line ") +
+                                               std::to_string(LineOf(xmlText, r.offset)) + ": " +
+                                               r.description()));
+    try {
+        return PList(doc);
+    } catch (const Error& e) {
+        throw Error(WithSource(sourceName, e.what()));
+    }
+}
+
+PList::PList(const std::string& filePath) {
+    auto bytes = engine::Resources::ReadFile(filePath);
+    if (!bytes) throw Error(filePath + ": cannot read the file");
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    *this = Parse(text, filePath);
+}
+
+}  // namespace Velmora::Library::Data

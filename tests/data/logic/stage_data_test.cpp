@@ -1,0 +1,136 @@
+#include "data/logic/stage_data.h"
+
+#include <gtest/gtest.h>
+
+#include "data/logic/stage_data_storage.h"
+#include "engine/core/error.h"
+#include "tests/data/logic/plist_fixture.h"
+
+using namespace Velmora;
+using logic_test::ParseDict;
+
+namespace {
+
+std::string Stage(const std::string& id, const std::string& extra = "",
+                  const std::string& star3 = "<real>12.5</real>") {
+    return "<key>" + id + "</key><dict><key>RewardGold</key><integer>10</integer>"
+           "<key>RewardBonus</key><integer>2</integer><key>Star3</key>" + star3 +
+           "<key>drawcount</key><integer>3</integer><key>ishint</key><integer>1</integer>" +
+           extra + "</dict>";
+}
+
+std::string LoadError(const std::string& body) {
+    StageDataStorage s;
+    try {
+        s.Load(ParseDict(body));
+    } catch (const engine::Error& e) {
+        EXPECT_FALSE(s.IsLoad);
+        return e.what();
+    }
+    return "";
+}
+
+TEST(StageDataStorage, LoadsRecordsWithTheirOddKeyNames) {
+    StageDataStorage s;
+    s.Load(ParseDict(Stage("1") +
+                     Stage("2", "<key>hintlength</key><float>9.25</float>"
+                                "<key>hintpoints</key><array>"
+                                "<array><string>-1.25,3.5</string><string>1.5,2,9</string></array>"
+                                "<array/></array><key>other</key><string>ignored</string>")));
+    EXPECT_TRUE(s.IsLoad);
+    ASSERT_EQ(s.StageDataPack().size(), 2u);
+
+    const StageData* one = s.GetStageData(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Id, 1);
+    EXPECT_EQ(one->RewardGold, 10);
+    EXPECT_EQ(one->RewardBonus, 2);
+    EXPECT_EQ(one->star3, 12.5f);
+    EXPECT_EQ(one->hintlength, 12.5f);  // no "hintlength": the ink capacity
+    EXPECT_EQ(one->drawcount, 3);
+    EXPECT_EQ(one->isHint, 1);
+    EXPECT_TRUE(one->hintpoints->empty());
+    EXPECT_TRUE(one->points->empty());
+
+    const StageData* two = s.GetStageData(2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->hintlength, 9.25f);
+    ASSERT_EQ(two->points->size(), 2u);
+    ASSERT_EQ(two->hintpoints->size(), 2u);
+    ASSERT_EQ((*two->points)[0].size(), 2u);
+    EXPECT_EQ((*two->points)[0][0], engine::Vec2(-1.25f, 3.5f));
+    EXPECT_EQ((*two->points)[0][1], engine::Vec2(1.5f, 2.0f));  // a third part is ignored
+    EXPECT_EQ((*two->hintpoints)[0][1], "1.5,2,9");
+    EXPECT_TRUE((*two->points)[1].empty());  // an empty polyline stays one
+    EXPECT_TRUE((*two->hintpoints)[1].empty());
+
+    EXPECT_EQ(s.GetStageData(3), nullptr);
+}
+
+TEST(StageDataStorage, BadTablesNameTheStageAndKey) {
+    struct Case {
+        std::string body;
+        std::string error;
+    } cases[] = {
+        {Stage("12", "", "<double>1</double>"),
+         "stage \"12\": \"Star3\" must be real or float, found double"},
+        {Stage("12", "", "<integer>1</integer>"),
+         "stage \"12\": \"Star3\" must be real or float, found integer"},
+        {Stage("7") + Stage("07"), "stage \"7\": stage 7 is listed twice (\"07\" and \"7\")"},
+        {Stage("x1"), "stage \"x1\": the key must be a decimal stage number"},
+        {"<key>4</key><integer>1</integer>", "stage \"4\": must be dict, found integer"},
+        {"<key>4</key><dict><key>RewardGold</key><integer>1</integer></dict>",
+         "stage \"4\": missing key \"RewardBonus\" (expected integer)"},
+        {Stage("5", "<key>hintpoints</key><array><string>1,2</string></array>"),
+         "stage \"5\": \"hintpoints\" item 0 must be array, found string"},
+        {Stage("5", "<key>hintpoints</key><array><array><real>1</real></array></array>"),
+         "stage \"5\": \"hintpoints\" item 0 point 0: must be string, found real"},
+        {Stage("5", "<key>hintpoints</key><array><array><string>1.5</string></array></array>"),
+         "stage \"5\": \"hintpoints\" item 0 point 0: point \"1.5\" must be x,y (no comma found)"},
+        {Stage("5", "<key>hintpoints</key><array><array><string>1.5,a</string></array></array>"),
+         "point \"1.5,a\" must be x,y with two decimal numbers"},
+        {Stage("5", "<key>hintpoints</key><array><array><string>1.5,</string></array></array>"),
+         "point \"1.5,\" must be x,y with two decimal numbers"},
+        {Stage("5", "<key>hintlength</key><double>2</double>"),
+         "\"hintlength\" must be real or float, found double"},
+    };
+    for (const auto& c : cases) {
+        std::string error = LoadError(c.body);
+        EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(StageDataStorage, SetStageDataAddsThenReplacesInPlace) {
+    StageDataStorage s;
+    s.Load(ParseDict(Stage("1")));
+    EXPECT_EQ(s.GetStageData(9), nullptr);
+
+    StageData d;
+    d.star3 = 4;
+    s.SetStageData(9, d);
+    StageData* added = s.GetStageData(9);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Id, 9);
+    EXPECT_EQ(added->star3, 4.0f);
+
+    d.star3 = 6;
+    s.SetStageData(9, d);
+    EXPECT_EQ(s.GetStageData(9), added);  // a reader's pointer sees the new record
+    EXPECT_EQ(added->star3, 6.0f);
+    EXPECT_EQ(s.StageDataPack().size(), 2u);
+}
+
+TEST(StageData, CopySharesTheTwoLists) {
+    StageData a;
+    a.star3 = 2;
+    a.points->push_back({{1, 2}});
+    a.hintpoints->push_back({"1,2"});
+    StageData b(a);
+    EXPECT_EQ(b.points, a.points);
+    EXPECT_EQ(b.hintpoints, a.hintpoints);
+    EXPECT_EQ(b.star3, 2.0f);
+    b.points = std::make_shared<StageData::PointLists>();  // the export's own lists
+    EXPECT_EQ(a.points->size(), 1u);
+}
+
+}  // namespace
