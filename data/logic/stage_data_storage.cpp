@@ -52,8 +52,10 @@ const StageData* StageDataStorage::GetStageData(int key) const {
 
 void StageDataStorage::SetStageData(int key, const StageData& data) {
     auto it = stageDataPack.find(key);
-    if (it == stageDataPack.end()) it = stageDataPack.emplace(key, data).first;
-    else it->second = data;
+    if (it == stageDataPack.end())
+        it = stageDataPack.emplace(key, data).first;
+    else
+        it->second = data;
     it->second.Id = key;
 }
 

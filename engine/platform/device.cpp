@@ -38,17 +38,28 @@ struct Code {
 };
 // ISO 639-1 codes, plus the short forms the game's own files use ("kr", "jp").
 constexpr Code kCodes[] = {
-    {"ar", SystemLanguage::Arabic},     {"zh", SystemLanguage::Chinese},
-    {"nl", SystemLanguage::Dutch},      {"en", SystemLanguage::English},
-    {"fr", SystemLanguage::French},     {"de", SystemLanguage::German},
-    {"id", SystemLanguage::Indonesian}, {"it", SystemLanguage::Italian},
-    {"ja", SystemLanguage::Japanese},   {"jp", SystemLanguage::Japanese},
-    {"ko", SystemLanguage::Korean},     {"kr", SystemLanguage::Korean},
-    {"pl", SystemLanguage::Polish},     {"pt", SystemLanguage::Portuguese},
-    {"ru", SystemLanguage::Russian},    {"es", SystemLanguage::Spanish},
-    {"sv", SystemLanguage::Swedish},    {"th", SystemLanguage::Thai},
-    {"tr", SystemLanguage::Turkish},    {"vi", SystemLanguage::Vietnamese},
-    {"cn", SystemLanguage::ChineseSimplified}, {"tw", SystemLanguage::ChineseTraditional},
+    {"ar", SystemLanguage::Arabic},
+    {"zh", SystemLanguage::Chinese},
+    {"nl", SystemLanguage::Dutch},
+    {"en", SystemLanguage::English},
+    {"fr", SystemLanguage::French},
+    {"de", SystemLanguage::German},
+    {"id", SystemLanguage::Indonesian},
+    {"it", SystemLanguage::Italian},
+    {"ja", SystemLanguage::Japanese},
+    {"jp", SystemLanguage::Japanese},
+    {"ko", SystemLanguage::Korean},
+    {"kr", SystemLanguage::Korean},
+    {"pl", SystemLanguage::Polish},
+    {"pt", SystemLanguage::Portuguese},
+    {"ru", SystemLanguage::Russian},
+    {"es", SystemLanguage::Spanish},
+    {"sv", SystemLanguage::Swedish},
+    {"th", SystemLanguage::Thai},
+    {"tr", SystemLanguage::Turkish},
+    {"vi", SystemLanguage::Vietnamese},
+    {"cn", SystemLanguage::ChineseSimplified},
+    {"tw", SystemLanguage::ChineseTraditional},
 };
 
 std::string Lower(std::string_view s) {
@@ -130,27 +141,48 @@ std::string Device::AcceptedLanguageTags() {
 
 const char* Device::Name(SystemLanguage l) {
     switch (l) {
-        case SystemLanguage::Unknown: return "Unknown";
-        case SystemLanguage::Arabic: return "Arabic";
-        case SystemLanguage::Chinese: return "Chinese";
-        case SystemLanguage::ChineseSimplified: return "ChineseSimplified";
-        case SystemLanguage::ChineseTraditional: return "ChineseTraditional";
-        case SystemLanguage::Dutch: return "Dutch";
-        case SystemLanguage::English: return "English";
-        case SystemLanguage::French: return "French";
-        case SystemLanguage::German: return "German";
-        case SystemLanguage::Indonesian: return "Indonesian";
-        case SystemLanguage::Italian: return "Italian";
-        case SystemLanguage::Japanese: return "Japanese";
-        case SystemLanguage::Korean: return "Korean";
-        case SystemLanguage::Polish: return "Polish";
-        case SystemLanguage::Portuguese: return "Portuguese";
-        case SystemLanguage::Russian: return "Russian";
-        case SystemLanguage::Spanish: return "Spanish";
-        case SystemLanguage::Swedish: return "Swedish";
-        case SystemLanguage::Thai: return "Thai";
-        case SystemLanguage::Turkish: return "Turkish";
-        case SystemLanguage::Vietnamese: return "Vietnamese";
+        case SystemLanguage::Unknown:
+            return "Unknown";
+        case SystemLanguage::Arabic:
+            return "Arabic";
+        case SystemLanguage::Chinese:
+            return "Chinese";
+        case SystemLanguage::ChineseSimplified:
+            return "ChineseSimplified";
+        case SystemLanguage::ChineseTraditional:
+            return "ChineseTraditional";
+        case SystemLanguage::Dutch:
+            return "Dutch";
+        case SystemLanguage::English:
+            return "English";
+        case SystemLanguage::French:
+            return "French";
+        case SystemLanguage::German:
+            return "German";
+        case SystemLanguage::Indonesian:
+            return "Indonesian";
+        case SystemLanguage::Italian:
+            return "Italian";
+        case SystemLanguage::Japanese:
+            return "Japanese";
+        case SystemLanguage::Korean:
+            return "Korean";
+        case SystemLanguage::Polish:
+            return "Polish";
+        case SystemLanguage::Portuguese:
+            return "Portuguese";
+        case SystemLanguage::Russian:
+            return "Russian";
+        case SystemLanguage::Spanish:
+            return "Spanish";
+        case SystemLanguage::Swedish:
+            return "Swedish";
+        case SystemLanguage::Thai:
+            return "Thai";
+        case SystemLanguage::Turkish:
+            return "Turkish";
+        case SystemLanguage::Vietnamese:
+            return "Vietnamese";
     }
     return "Unknown";
 }

@@ -14,15 +14,18 @@ namespace {
 using engine::Error;
 
 // Kind names as the elements are written, so a message points at what to change.
-const char* KindNames[] = {"string", "integer", "real or float", "double", "true or false",
-                           "array", "dict"};
+const char* KindNames[] = {"string",        "integer", "real or float", "double",
+                           "true or false", "array",   "dict"};
 
 const char* FoundName(PListKind kind) {
     // "found real", not "found real or float": a value has one kind.
     switch (kind) {
-        case PListKind::Single: return "real";
-        case PListKind::Boolean: return "boolean";
-        default: return KindNames[static_cast<int>(kind)];
+        case PListKind::Single:
+            return "real";
+        case PListKind::Boolean:
+            return "boolean";
+        default:
+            return KindNames[static_cast<int>(kind)];
     }
 }
 
@@ -74,7 +77,8 @@ bool ParseReal(std::string_view text, F& out) {
 std::string ElementText(const pugi::xml_node& e) {
     pugi::xml_node first = e.first_child();
     if (!first) return {};
-    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+    if (!first.next_sibling() &&
+        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
         return first.value();
     std::string out;
     for (pugi::xml_node n = first; n; n = n.next_sibling()) {
@@ -90,7 +94,8 @@ std::string ElementText(const pugi::xml_node& e) {
 std::string_view ElementTextView(const pugi::xml_node& e, std::string& storage) {
     pugi::xml_node first = e.first_child();
     if (!first) return {};
-    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+    if (!first.next_sibling() &&
+        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
         return first.value();
     storage = ElementText(e);
     return storage;
@@ -237,10 +242,12 @@ int32_t PList::GetInt(std::string_view key) const {
     return Required(*this, key, PListKind::Integer, [](const PListValue& v) { return v.AsInt(); });
 }
 float PList::GetSingle(std::string_view key) const {
-    return Required(*this, key, PListKind::Single, [](const PListValue& v) { return v.AsSingle(); });
+    return Required(*this, key, PListKind::Single,
+                    [](const PListValue& v) { return v.AsSingle(); });
 }
 double PList::GetDouble(std::string_view key) const {
-    return Required(*this, key, PListKind::Double, [](const PListValue& v) { return v.AsDouble(); });
+    return Required(*this, key, PListKind::Double,
+                    [](const PListValue& v) { return v.AsDouble(); });
 }
 bool PList::GetBool(std::string_view key) const {
     return Required(*this, key, PListKind::Boolean, [](const PListValue& v) { return v.AsBool(); });
@@ -256,7 +263,8 @@ const PList& PList::GetDict(std::string_view key) const {
 
 void PList::ParseDict(const pugi::xml_node& dict) {
     pugi::xml_node keyElement = dict.first_child();
-    while (keyElement && keyElement.type() != pugi::node_element) keyElement = keyElement.next_sibling();
+    while (keyElement && keyElement.type() != pugi::node_element)
+        keyElement = keyElement.next_sibling();
     while (keyElement) {
         pugi::xml_node valueElement = keyElement.next_sibling();
         while (valueElement && valueElement.type() != pugi::node_element)
@@ -337,7 +345,8 @@ PListValue ParsePListValue(const pugi::xml_node& e) {
                 return PListValue(std::move(items));
             }
             break;
-        default: break;
+        default:
+            break;
     }
     throw Error(std::string("Unsupported element <") + name +
                 "> (expected string, integer, real, float, double, true, false, array or dict)");

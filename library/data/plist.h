@@ -99,7 +99,9 @@ public:
     const_iterator find(std::string_view key) const { return m_map.find(key); }
     iterator find(std::string_view key) { return m_map.find(key); }
     PListValue& operator[](const std::string& key) { return m_map[key]; }
-    void Set(std::string key, PListValue value) { m_map.insert_or_assign(std::move(key), std::move(value)); }
+    void Set(std::string key, PListValue value) {
+        m_map.insert_or_assign(std::move(key), std::move(value));
+    }
     bool erase(std::string_view key);
     void clear() { m_map.clear(); }
     bool operator==(const PList& other) const { return m_map == other.m_map; }

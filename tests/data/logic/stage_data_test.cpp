@@ -13,9 +13,10 @@ namespace {
 
 std::string Stage(const std::string& id, const std::string& extra = "",
                   const std::string& star3 = "<real>12.5</real>") {
-    return "<key>" + id + "</key><dict><key>RewardGold</key><integer>10</integer>"
-           "<key>RewardBonus</key><integer>2</integer><key>Star3</key>" + star3 +
-           "<key>drawcount</key><integer>3</integer><key>ishint</key><integer>1</integer>" +
+    return "<key>" + id +
+           "</key><dict><key>RewardGold</key><integer>10</integer>"
+           "<key>RewardBonus</key><integer>2</integer><key>Star3</key>" +
+           star3 + "<key>drawcount</key><integer>3</integer><key>ishint</key><integer>1</integer>" +
            extra + "</dict>";
 }
 
@@ -33,10 +34,11 @@ std::string LoadError(const std::string& body) {
 TEST(StageDataStorage, LoadsRecordsWithTheirOddKeyNames) {
     StageDataStorage s;
     s.Load(ParseDict(Stage("1") +
-                     Stage("2", "<key>hintlength</key><float>9.25</float>"
-                                "<key>hintpoints</key><array>"
-                                "<array><string>-1.25,3.5</string><string>1.5,2,9</string></array>"
-                                "<array/></array><key>other</key><string>ignored</string>")));
+                     Stage("2",
+                           "<key>hintlength</key><float>9.25</float>"
+                           "<key>hintpoints</key><array>"
+                           "<array><string>-1.25,3.5</string><string>1.5,2,9</string></array>"
+                           "<array/></array><key>other</key><string>ignored</string>")));
     EXPECT_TRUE(s.IsLoad);
     ASSERT_EQ(s.StageDataPack().size(), 2u);
 

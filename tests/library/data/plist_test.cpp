@@ -59,10 +59,10 @@ TEST(PList, ParsesEveryKindAndNesting) {
 
 TEST(PList, DictionaryPairsAndEmptyValues) {
     // A repeated key keeps the later value; empty number elements are 0, empty strings "".
-    PList p = PList::Parse(Doc(
-        "<key>k</key><integer>1</integer><key>k</key><integer>2</integer>"
-        "<key>e</key><integer/><key>s</key><string/><key>r</key><real></real>"
-        "<key>w</key><string>   </string><!-- comments are not elements -->"));
+    PList p =
+        PList::Parse(Doc("<key>k</key><integer>1</integer><key>k</key><integer>2</integer>"
+                         "<key>e</key><integer/><key>s</key><string/><key>r</key><real></real>"
+                         "<key>w</key><string>   </string><!-- comments are not elements -->"));
     EXPECT_EQ(p.GetInt("k"), 2);
     EXPECT_EQ(p.GetInt("e"), 0);
     EXPECT_EQ(p.GetText("s"), "");
@@ -72,9 +72,9 @@ TEST(PList, DictionaryPairsAndEmptyValues) {
 }
 
 TEST(PList, SingleAndDoubleKinds) {
-    PList p = PList::Parse(Doc(
-        "<key>r</key><real>0.1</real><key>f</key><float>0.1</float>"
-        "<key>d</key><double>0.1</double>"));
+    PList p =
+        PList::Parse(Doc("<key>r</key><real>0.1</real><key>f</key><float>0.1</float>"
+                         "<key>d</key><double>0.1</double>"));
     EXPECT_EQ(p.At("r").kind(), PListKind::Single);
     EXPECT_EQ(p.At("f").kind(), PListKind::Single);
     EXPECT_EQ(p.GetSingle("r"), p.GetSingle("f"));
