@@ -205,5 +205,7 @@ void Font::ReleaseAll() {
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig 2.14 loses a few hundred bytes while parsing its configuration files, once
 // per process; it is not ours to fix and would fail every sanitizer run that draws text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif

@@ -9,7 +9,7 @@
 namespace engine {
 
 void Image::Describe(Fields<Image>& f) {
-    f("color", &Image::color)("raycastTarget", &Image::raycastTarget)("type", &Image::type)(
+    f("color", &Image::color)("raycastTarget", &Image::raycastTarget)("imageType", &Image::type)(
         "fillMethod", &Image::fillMethod)("fillOrigin", &Image::fillOrigin)(
         "fillAmount", &Image::fillAmount)("preserveAspect", &Image::preserveAspect);
 }

@@ -24,6 +24,7 @@ public:
     static void Describe(Fields<Image>& f);
 
     std::shared_ptr<Sprite> sprite;
+    /// "imageType" in templates ("type" names the component there).
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     /// 0: from the left (or bottom), 1: from the right (or top).

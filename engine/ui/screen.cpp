@@ -1,5 +1,7 @@
 #include "engine/ui/screen.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 struct ScreenState {
@@ -7,6 +9,7 @@ struct ScreenState {
     bool overridden = false;
     int w = 0, h = 0;
     std::optional<Rect> safe;
+    int insetTop = 0, insetBottom = 0;
 };
 ScreenState& S() {
     static ScreenState s;
@@ -23,7 +26,10 @@ int Screen::height() {
 
 Rect Screen::safeArea() {
     if (S().overridden && S().safe) return *S().safe;
-    return Rect{0, 0, float(width()), float(height())};
+    float h = float(height());
+    float top = std::min(float(S().insetTop), h),
+          bottom = std::min(float(S().insetBottom), h - top);
+    return Rect{0, bottom, float(width()), h - top - bottom};
 }
 
 void Screen::SetOverride(int w, int h, std::optional<Rect> safe) {
@@ -36,6 +42,11 @@ void Screen::SetOverride(int w, int h, std::optional<Rect> safe) {
 void Screen::ClearOverride() {
     S().overridden = false;
     S().safe.reset();
+}
+
+void Screen::SetSafeAreaInsets(int top, int bottom) {
+    S().insetTop = std::max(0, top);
+    S().insetBottom = std::max(0, bottom);
 }
 
 void Screen::SetDrawableSize(int w, int h) {

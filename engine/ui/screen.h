@@ -18,6 +18,9 @@ public:
     /// Replaces the reported size and safe area (the whole screen when not given).
     static void SetOverride(int width, int height, std::optional<Rect> safeArea = std::nullopt);
     static void ClearOverride();
+    /// Pixels at the top and bottom edges that the safe area leaves out (--safe-area-top,
+    /// for trying notched layouts on a desktop).
+    static void SetSafeAreaInsets(int top, int bottom);
     /// The size the renderer reports (the render layer sets it each frame it has a window).
     static void SetDrawableSize(int width, int height);
 };

@@ -233,6 +233,30 @@ std::shared_ptr<Font> Text::fontFace() const {
 }
 
 TextLayout Text::Layout() const {
+    Rect r = LayoutRectOf(gameObject());
+    LayoutKey key{text,
+                  font,
+                  language,
+                  Font::languageStamp(),
+                  int(fontStyle),
+                  fontSize,
+                  resizeTextMinSize,
+                  resizeTextMaxSize,
+                  int(horizontalOverflow),
+                  int(verticalOverflow),
+                  lineSpacing,
+                  r.width,
+                  r.height,
+                  resizeTextForBestFit};
+    if (!m_hasLayout || !(key == m_layoutKey)) {
+        m_layout = ComputeLayout();
+        m_layoutKey = std::move(key);
+        m_hasLayout = true;
+    }
+    return m_layout;
+}
+
+TextLayout Text::ComputeLayout() const {
     auto face = fontFace();
     Rect r = LayoutRectOf(gameObject());
     bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap;

@@ -83,8 +83,22 @@ public:
     int renderCount() const { return m_renderCount; }
 
 private:
+    TextLayout ComputeLayout() const;
     struct Cache;
     std::unique_ptr<Cache> m_cache;
+    // The last layout and what it was made from: layouts measure glyphs, so an unchanged
+    // text is not measured again each frame.
+    struct LayoutKey {
+        std::string text, font, language;
+        uint64_t languageStamp = 0;
+        int fontStyle = 0, fontSize = 0, minSize = 0, maxSize = 0, hWrap = 0, vWrap = 0;
+        float lineSpacing = 0, width = -1, height = -1;
+        bool bestFit = false;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    mutable LayoutKey m_layoutKey;
+    mutable TextLayout m_layout;
+    mutable bool m_hasLayout = false;
     int m_renderCount = 0;
 };
 

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "engine/assets/component_registry.h"
+#include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/engine_setup.h"
 #include "engine/ui/button.h"
@@ -9,14 +10,19 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
 
-void DeclareUICommandLine() {}
+void DeclareUICommandLine() {
+    CommandLine::Declare("safe-area-top", "PIXELS",
+                         "leave PIXELS at the top out of the safe area (a pretend notch)");
+}
 
 void InstallUI(Engine& engine) {
+    Screen::SetSafeAreaInsets(CommandLine::GetInt("safe-area-top", 0, 100000).value_or(0), 0);
     auto& r = ComponentRegistry::Global();
     r.Enum<ImageType>({{"Simple", ImageType::Simple},
                        {"Sliced", ImageType::Sliced},
