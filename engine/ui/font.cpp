@@ -13,6 +13,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/ui/utf8.h"
 
 namespace engine {
 namespace {
@@ -116,7 +117,42 @@ void EnsureTtf() {
         throw Error(std::string("SDL_ttf could not start: ") + TTF_GetError());
 }
 
+const char32_t* const kSimplifiedOnly =
+    U"这个们来时说为对过还进开关门问间题请试让设话语认识线给经结续红绿级纪画仓条车东动发后会几币钻"
+    U"奖励视频载网络连择确声戏乐书买卖钱页顶项帮从众优务历现实点热营灯协议隐胜败达边远运准备启击单"
+    U"双无尽样检称总换种专业气应该层岁岛读写选输赢购账号领卡";
+const char32_t* const kTraditionalOnly =
+    U"這個們來時說為對過還進開關門問間題請試讓設話語認識線給經結續紅綠級紀畫倉條車東動發後會幾幣鑽"
+    U"獎勵視頻載網絡連擇確聲戲樂書買賣錢頁頂項幫從眾優務歷現實點熱營燈協議隱勝敗達邊遠運準備啟擊單"
+    U"雙無盡樣檢稱總換種專業氣應該層歲島讀寫選輸贏購賬號領";
+
+bool In(const char32_t* set, char32_t c) {
+    for (; *set; ++set)
+        if (*set == c) return true;
+    return false;
+}
+
 }  // namespace
+
+std::string Font::GuessLanguage(std::string_view text) {
+    bool han = false, simplified = false, traditional = false;
+    std::string s(text);
+    for (size_t i = 0; i < s.size();) {
+        char32_t c = utf8::Next(s, i);
+        if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF)) return "ja";
+        if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) ||
+            (c >= 0x3130 && c <= 0x318F))
+            return "ko";
+        if (c >= 0x4E00 && c <= 0x9FFF) {
+            han = true;
+            simplified = simplified || In(kSimplifiedOnly, c);
+            traditional = traditional || In(kTraditionalOnly, c);
+        }
+    }
+    if (traditional && !simplified) return "zh-Hant";
+    if (simplified && !traditional) return "zh-Hans";
+    return "";
+}
 
 struct Font::Sizes {};
 

@@ -35,6 +35,12 @@ public:
     /// Changes whenever the language changes (texts compare it to re-render).
     static uint64_t languageStamp();
 
+    /// The language a text's own characters point to: kana "ja", Hangul "ko", Han
+    /// characters that exist only in one Chinese script "zh-Hans" / "zh-Hant"; "" when the
+    /// characters do not tell. Texts use it while no UI language
+    /// is set, so each script gets its face without any setup.
+    static std::string GuessLanguage(std::string_view text);
+
     /// The name it was asked for.
     const std::string& name() const { return m_name; }
     /// The family actually used ("Noto Sans CJK SC").

@@ -229,7 +229,9 @@ void Text::Describe(Fields<Text>& f) {
 }
 
 std::shared_ptr<Font> Text::fontFace() const {
-    return Font::Find(font, language, fontStyle == FontStyle::Bold);
+    std::string lang = language;
+    if (lang.empty() && Font::language().empty()) lang = Font::GuessLanguage(text);
+    return Font::Find(font, lang, fontStyle == FontStyle::Bold);
 }
 
 TextLayout Text::Layout() const {

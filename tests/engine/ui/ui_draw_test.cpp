@@ -169,6 +169,23 @@ TEST_F(UIDrawTest, FacesFollowTheLanguage) {
     EXPECT_NE(sc->faceIndex(), tc->faceIndex());
 }
 
+TEST_F(UIDrawTest, WithoutALanguageTheTextsOwnScriptPicksTheFace) {
+    struct Case {
+        const char* text;
+        const char* language;
+    } cases[] = {{"線を描いて", "ja"},    {"사탕", "ko"}, {"画一条线", "zh-Hans"},
+                 {"畫一條線", "zh-Hant"}, {"Hello", ""},  {"糖果", ""}};
+    for (const Case& c : cases) EXPECT_EQ(Font::GuessLanguage(c.text), c.language) << c.text;
+    auto* t = Widget("Title", {0, 0}, {400, 100})->AddComponent<Text>();
+    t->text = "畫一條線";
+    EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK TC");
+    t->text = "画一条线";
+    EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK SC");
+    Font::SetLanguage("ko");  // a set UI language wins
+    EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK KR");
+    Font::SetLanguage("");
+}
+
 TEST_F(UIDrawTest, UnknownFamilyFallsBackToNotoWithItsNameKept) {
     auto* t = Widget("Title", {0, 0}, {400, 100})->AddComponent<Text>();
     t->font = "godoMaum";
