@@ -1,3 +1,6 @@
+#include "engine/anim/animator.h"
+#include "engine/anim/particle_system.h"
+#include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/engine_setup.h"
 
@@ -5,6 +8,11 @@ namespace engine {
 
 void DeclareAnimCommandLine() {}
 
-void InstallAnim(Engine&) {}
+void InstallAnim(Engine&) {
+    auto& r = ComponentRegistry::Global();
+    r.Add<Animator>("Animator");
+    r.Add<ParticleSystem>("ParticleSystem");
+    RegisterAnimationLoaders();
+}
 
 }  // namespace engine

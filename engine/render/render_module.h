@@ -1,0 +1,153 @@
+#pragma once
+#include <SDL_render.h>
+#include <SDL_video.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Camera;
+class Renderer;
+class Sprite;
+
+/// What a renderer's Draw gets: the SDL renderer, the world-to-screen mapping of the
+/// camera being drawn, and helpers that issue triangles.
+class RenderContext {
+public:
+    SDL_Renderer* renderer = nullptr;
+    /// Output size in pixels.
+    int width = 0, height = 0;
+    /// Camera centre (world units) and output pixels per world unit.
+    Vec2 cameraCenter;
+    float pixelsPerUnit = 100;
+    /// Changes whenever the mapping above changes (renderers cache screen vertices on it).
+    uint64_t viewStamp = 0;
+
+    /// Screen pixel (SDL's top-left origin) of a world point.
+    Vec2 WorldToPixel(Vec2 world) const {
+        return {(world.x - cameraCenter.x) * pixelsPerUnit + width * 0.5f,
+                height * 0.5f - (world.y - cameraCenter.y) * pixelsPerUnit};
+    }
+    /// Issues triangles (`indices` may be null for a plain triangle list).
+    void DrawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
+                      const int* indices, int indexCount);
+    /// Number of triangles issued so far this frame (benchmarks, tests).
+    int trianglesDrawn = 0;
+};
+
+/// Draws something over the world each frame (the interface layer): called after every
+/// world renderer, before the frame is presented or captured, in ascending `order`.
+/// `target` is the SDL renderer with the output as its target; width/height in pixels.
+using OverlayDrawer = std::function<void(SDL_Renderer* target, int width, int height)>;
+
+/// The window (or headless off-screen target), the SDL renderer, the frame's drawing,
+/// the interface overlay hook, presentation and --screenshot.
+///
+/// Frame: Render() clears to the main camera's background, draws the world's renderers
+/// back to front, then every overlay; the end-of-frame routines may read the pixels
+/// (captures); EndFrame() presents. Headless runs skip drawing unless a screenshot, a
+/// capture or SetAlwaysDraw asks for it, so simulations run at physics speed.
+class RenderModule : public EngineModule {
+public:
+    /// Window size in points (windowed) or target size in pixels (headless).
+    struct Options {
+        int width = 0, height = 0;  // 0: the default for the mode
+        std::string screenshot;     // --screenshot FILE
+    };
+    explicit RenderModule(Options options);
+    ~RenderModule() override;
+
+    /// The module of the running engine, or nullptr.
+    static RenderModule* Get();
+
+    SDL_Renderer* renderer() const { return m_renderer; }
+    /// Nullptr in headless runs.
+    SDL_Window* window() const { return m_window; }
+    /// Output size in pixels.
+    int outputWidth() const { return m_outWidth; }
+    int outputHeight() const { return m_outHeight; }
+
+    /// Adds an overlay drawer; returns its id for RemoveOverlay.
+    int AddOverlay(int order, OverlayDrawer drawer);
+    void RemoveOverlay(int id);
+
+    /// Draws a textured quad: `corners` in output pixels (SDL's top-left origin), in the
+    /// order top-left, top-right, bottom-right, bottom-left; uv rectangle in 0..1 (u0, v0
+    /// top-left, u1, v1 bottom-right); the colour tints (alpha included). A null texture
+    /// fills the quad with the colour.
+    void DrawQuad(SDL_Texture* texture, const Vec2 corners[4], Rect uv, Color color);
+    /// Triangles straight to SDL (for overlays that build their own vertices).
+    void DrawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
+                      const int* indices, int indexCount);
+
+    /// Draws the whole frame now into the current output: world, then overlays when asked.
+    void DrawFrame(bool withOverlays = true);
+    /// Clears the current target to the camera's background (black without a camera), draws
+    /// the world as `camera` sees it and, when asked, the overlays; sizes in pixels.
+    void DrawCameraPicture(Camera* camera, int width, int height, bool withOverlays);
+    /// Draws the world's renderers as `camera` sees it into the current target (no clear).
+    void DrawWorld(Camera* camera, int width, int height);
+    /// Whether the output holds this frame's picture (drawn since this frame's Render began).
+    bool drewThisFrame() const { return m_drewThisFrame; }
+    /// Whether this frame's Render() draws (false in headless runs without a capture).
+    bool drawsThisFrame() const;
+    /// Headless: draw every frame (pixel tests, benchmarks).
+    void SetAlwaysDraw(bool always) { m_alwaysDraw = always; }
+    /// Frames drawn so far.
+    int framesDrawn() const { return m_framesDrawn; }
+    /// Triangles issued by the last DrawWorld.
+    int lastTriangleCount() const { return m_lastTriangles; }
+
+    /// Reads the current output (what was drawn this frame, before present) as an RGBA32
+    /// surface; the caller frees it. Nullptr (logged) on failure.
+    SDL_Surface* ReadOutput();
+    /// Draws the frame now (world and overlays) and writes it as PNG to `file`; false
+    /// (logged) when it cannot be written.
+    bool SaveScreenshot(const std::string& file);
+
+    void OnStart() override;
+    void OnShutdown() override;
+    void OnEvent(const SDL_Event& event) override;
+    void Render() override;
+    void EndFrame() override;
+
+private:
+    void CreateOutput();
+    void UpdateOutputSize();
+    Camera* FindCamera() const;
+
+    Options m_options;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Surface* m_surface = nullptr;  // headless target
+    int m_outWidth = 0, m_outHeight = 0;
+    struct Overlay {
+        int id, order;
+        OverlayDrawer draw;
+    };
+    std::vector<Overlay> m_overlays;
+    int m_nextOverlay = 1;
+    bool m_alwaysDraw = false;
+    bool m_drewThisFrame = false;
+    bool m_screenshotDone = false;
+    int m_framesDrawn = 0;
+    int m_frameIndex = 0;
+    int m_lastTriangles = 0;
+    uint64_t m_viewStamp = 1;
+    Vec2 m_lastCenter{1e30f, 1e30f};
+    float m_lastPpu = -1;
+    int m_lastW = -1, m_lastH = -1;
+    std::vector<Renderer*> m_drawList;
+};
+
+/// Reads a --window value "WxH" (two whole numbers from 1 to 16384); false with a reason
+/// in `error` when the text is not one.
+bool ParseWindowSize(const std::string& text, int& width, int& height, std::string* error);
+
+}  // namespace engine

@@ -1,0 +1,272 @@
+#include "engine/render/sprite.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <unordered_set>
+
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+std::mutex g_liveMutex;
+std::unordered_set<Sprite*> g_live;
+
+// Largest texture side made for one sprite (keeps a huge scale from exhausting memory).
+constexpr int kMaxTextureSide = 4096;
+
+// The value of attribute `name` inside the first <svg …> tag, or "".
+std::string SvgRootAttribute(const std::string& text, const std::string& name) {
+    size_t tag = text.find("<svg");
+    if (tag == std::string::npos) return "";
+    size_t end = text.find('>', tag);
+    if (end == std::string::npos) return "";
+    std::string head = text.substr(tag, end - tag);
+    size_t pos = 0;
+    while ((pos = head.find(name, pos)) != std::string::npos) {
+        bool startOk = pos > 0 && (std::isspace(static_cast<unsigned char>(head[pos - 1])));
+        size_t p = pos + name.size();
+        while (p < head.size() && std::isspace(static_cast<unsigned char>(head[p]))) ++p;
+        if (startOk && p < head.size() && head[p] == '=') {
+            ++p;
+            while (p < head.size() && std::isspace(static_cast<unsigned char>(head[p]))) ++p;
+            if (p < head.size() && (head[p] == '"' || head[p] == '\'')) {
+                char q = head[p];
+                size_t close = head.find(q, p + 1);
+                if (close != std::string::npos) return head.substr(p + 1, close - p - 1);
+            }
+        }
+        pos = p;
+    }
+    return "";
+}
+
+std::vector<float> ParseNumbers(const std::string& s) {
+    std::vector<float> out;
+    const char* p = s.c_str();
+    while (*p) {
+        while (*p && (std::isspace(static_cast<unsigned char>(*p)) || *p == ',')) ++p;
+        if (!*p) break;
+        char* end = nullptr;
+        float v = std::strtof(p, &end);
+        if (end == p) break;
+        out.push_back(v);
+        p = end;
+    }
+    return out;
+}
+
+// A length attribute in pixels ("120", "120px", "1.5in"); 0 when absent or relative.
+float SvgLength(const std::string& s) {
+    if (s.empty() || s.find('%') != std::string::npos) return 0;
+    char* end = nullptr;
+    float v = std::strtof(s.c_str(), &end);
+    std::string unit = end ? std::string(end) : "";
+    // The same unit factors as the rasteriser (96 dpi).
+    if (unit.empty() || unit == "px") return v;
+    if (unit == "pt") return v / 72.0f * 96.0f;
+    if (unit == "pc") return v / 6.0f * 96.0f;
+    if (unit == "mm") return v / 25.4f * 96.0f;
+    if (unit == "cm") return v / 2.54f * 96.0f;
+    if (unit == "in") return v * 96.0f;
+    return v;
+}
+
+struct SurfaceHolder {
+    SDL_Surface* surface = nullptr;
+    ~SurfaceHolder() {
+        if (surface) SDL_FreeSurface(surface);
+    }
+    SDL_Surface* Take() { return std::exchange(surface, nullptr); }
+};
+
+struct DecodedSvg {
+    std::string text;
+};
+
+}  // namespace
+
+Sprite::Sprite() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live.insert(this);
+}
+
+Sprite::~Sprite() {
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        g_live.erase(this);
+    }
+    ReleaseTexture();
+    if (m_surface) SDL_FreeSurface(m_surface);
+}
+
+void Sprite::ReleaseTexture() {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    m_texture = nullptr;
+    m_textureOwner = nullptr;
+    m_textureScale = 0;
+    m_texWidth = m_texHeight = 0;
+}
+
+void Sprite::ReleaseAllTextures() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    for (Sprite* s : g_live) s->ReleaseTexture();
+}
+
+std::shared_ptr<Sprite> Sprite::FromSvg(std::string svgText, std::string path) {
+    auto s = std::make_shared<Sprite>();
+    s->path = std::move(path);
+    float w = SvgLength(SvgRootAttribute(svgText, "width"));
+    float h = SvgLength(SvgRootAttribute(svgText, "height"));
+    std::vector<float> box = ParseNumbers(SvgRootAttribute(svgText, "viewBox"));
+    if ((w <= 0 || h <= 0) && box.size() == 4) {
+        w = box[2];
+        h = box[3];
+    }
+    if (w <= 0 || h <= 0)
+        throw Error("sprite \"" + s->path + "\": the SVG has no width/height or viewBox");
+    s->m_sourceWidth = w;
+    s->m_sourceHeight = h;
+    std::vector<float> border = ParseNumbers(SvgRootAttribute(svgText, "data-border"));
+    if (border.size() == 4) {
+        s->borderLeft = std::max(0.0f, border[0]);
+        s->borderBottom = std::max(0.0f, border[1]);
+        s->borderRight = std::max(0.0f, border[2]);
+        s->borderTop = std::max(0.0f, border[3]);
+    }
+    std::vector<float> pivot = ParseNumbers(SvgRootAttribute(svgText, "data-pivot"));
+    if (pivot.size() == 2) s->pivot = {pivot[0], pivot[1]};
+    s->m_svg = std::move(svgText);
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::FromSurface(SDL_Surface* surface, std::string path) {
+    if (!surface) return nullptr;
+    auto s = std::make_shared<Sprite>();
+    s->path = std::move(path);
+    s->m_surface = surface;
+    s->m_sourceWidth = static_cast<float>(surface->w);
+    s->m_sourceHeight = static_cast<float>(surface->h);
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::Solid(int width, int height, Color color) {
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height),
+                                                       32, SDL_PIXELFORMAT_RGBA32);
+    if (!surf) return nullptr;
+    auto to8 = [](float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f)); };
+    SDL_FillRect(surf, nullptr,
+                 SDL_MapRGBA(surf->format, to8(color.r), to8(color.g), to8(color.b), to8(color.a)));
+    return FromSurface(surf);
+}
+
+SDL_Texture* Sprite::GetTexture(SDL_Renderer* renderer, float scale) {
+    if (!renderer) return nullptr;
+    if (m_texture && m_textureOwner != renderer) ReleaseTexture();
+    if (!m_svg.empty()) {
+        // Grow in steps of sqrt(2) so an object that scales smoothly is rasterised a few
+        // times at most, and never shrink (a smaller drawing samples the larger texture).
+        float want = std::max(scale, 1.0f / 64.0f);
+        float step = std::pow(2.0f, std::ceil(std::log2(want) * 2.0f) / 2.0f);
+        if (m_texture && step <= m_textureScale * 1.0001f) return m_texture;
+        float limit = kMaxTextureSide / std::max(m_sourceWidth, m_sourceHeight);
+        step = std::min(step, limit);
+        if (m_texture && step <= m_textureScale * 1.0001f) return m_texture;
+        int w = std::max(1, static_cast<int>(std::ceil(m_sourceWidth * step)));
+        int h = std::max(1, static_cast<int>(std::ceil(m_sourceHeight * step)));
+        SDL_RWops* rw = SDL_RWFromConstMem(m_svg.data(), static_cast<int>(m_svg.size()));
+        SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!surf) {
+            Log::Warning("sprite \"" + path + "\": cannot rasterise the SVG: " + IMG_GetError());
+            return m_texture;
+        }
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
+        SDL_FreeSurface(surf);
+        if (!tex) {
+            Log::Warning("sprite \"" + path + "\": cannot make a texture: " + SDL_GetError());
+            return m_texture;
+        }
+        ReleaseTexture();
+        m_texture = tex;
+        m_textureOwner = renderer;
+        m_textureScale = step;
+        SDL_QueryTexture(tex, nullptr, nullptr, &m_texWidth, &m_texHeight);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        ++m_rasterCount;
+        return m_texture;
+    }
+    if (m_texture) return m_texture;
+    if (!m_surface) return nullptr;
+    m_texture = SDL_CreateTextureFromSurface(renderer, m_surface);
+    if (!m_texture) {
+        Log::Warning("sprite \"" + path + "\": cannot make a texture: " + SDL_GetError());
+        return nullptr;
+    }
+    m_textureOwner = renderer;
+    m_textureScale = 1;
+    SDL_QueryTexture(m_texture, nullptr, nullptr, &m_texWidth, &m_texHeight);
+    SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_BLEND);
+    ++m_rasterCount;
+    return m_texture;
+}
+
+void RegisterSpriteLoader() {
+    // One loader for both kinds (.svg is tried first); the bytes say which one was found.
+    Resources::RegisterLoader<Sprite>(
+        {".svg", ".png"},
+        [](const std::string& path, std::vector<uint8_t>&& bytes) -> std::any {
+            static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
+            if (bytes.size() >= 4 && std::equal(kPng, kPng + 4, bytes.begin())) {
+                auto holder = std::make_shared<SurfaceHolder>();
+                SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+                holder->surface = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+                if (!holder->surface)
+                    throw Error("sprite \"" + path +
+                                "\": cannot decode the PNG: " + IMG_GetError());
+                return holder;
+            }
+            return std::make_shared<DecodedSvg>(
+                DecodedSvg{std::string(bytes.begin(), bytes.end())});
+        },
+        [](const std::string& path, std::any&& data) -> std::shared_ptr<Asset> {
+            if (auto* h = std::any_cast<std::shared_ptr<SurfaceHolder>>(&data))
+                return Sprite::FromSurface((*h)->Take(), path);
+            auto d = std::any_cast<std::shared_ptr<DecodedSvg>>(data);
+            return Sprite::FromSvg(std::move(d->text), path);
+        });
+}
+
+void FieldTraits<std::shared_ptr<Sprite>>::Read(const json& j, std::shared_ptr<Sprite>& v,
+                                                LoadContext& c) {
+    if (j.is_null()) {
+        v = nullptr;
+        return;
+    }
+    if (!j.is_string()) c.Fail("expected a sprite path, found " + JsonKind(j));
+    std::string path = j.get<std::string>();
+    if (path.empty()) {
+        v = nullptr;
+        return;
+    }
+    v = Resources::Load<Sprite>(path);
+    if (!v) {
+        static std::set<std::string> reported;
+        if (reported.insert(path).second)
+            Log::Warning(c.file + ": " + c.where + ": no sprite \"" + path + "\" (drawn as none)");
+    }
+}
+
+json FieldTraits<std::shared_ptr<Sprite>>::Write(const std::shared_ptr<Sprite>& v) {
+    if (!v || v->path.empty()) return nullptr;
+    return v->path;
+}
+
+}  // namespace engine

@@ -1,0 +1,171 @@
+#include "engine/render/sprite_renderer.h"
+
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/render/render_module.h"
+
+namespace engine {
+namespace {
+
+// Most pieces one axis may be cut into; a finer tiling is stretched instead.
+constexpr int kMaxTilesPerAxis = 256;
+
+struct Piece {
+    float p0, p1;  // world units from the start of the axis
+    float t0, t1;  // texture coordinate along the axis (0 at the start)
+};
+
+SDL_Color ToSdl(Color c) {
+    auto to8 = [](float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f)); };
+    return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+}
+
+// Cuts one axis of drawn length `len` for a sprite of `src` world units with borders
+// `b0`/`b1` (world units) into pieces.
+void CutAxis(SpriteDrawMode mode, float len, float src, float b0, float b1,
+             std::vector<Piece>& out) {
+    out.clear();
+    if (len <= 0 || src <= 0) return;
+    if (mode == SpriteDrawMode::Simple) {
+        out.push_back({0, src, 0, 1});
+        return;
+    }
+    float tb0 = b0 / src, tb1 = 1 - b1 / src;
+    if (b0 + b1 >= len) {
+        // Too short for both borders: shrink them in proportion (the middle vanishes).
+        float k = (b0 + b1) > 0 ? len / (b0 + b1) : 0;
+        if (b0 > 0) out.push_back({0, b0 * k, 0, tb0});
+        if (b1 > 0) out.push_back({b0 * k, len, tb1, 1});
+        if (out.empty()) out.push_back({0, len, 0, 1});
+        return;
+    }
+    if (b0 > 0) out.push_back({0, b0, 0, tb0});
+    float mid0 = b0, mid1 = len - b1, tile = src - b0 - b1;
+    if (mode == SpriteDrawMode::Sliced || tile <= 1e-6f ||
+        (mid1 - mid0) / tile > kMaxTilesPerAxis) {
+        out.push_back({mid0, mid1, tb0, tb1});
+    } else {
+        for (float p = mid0; p < mid1 - 1e-5f; p += tile) {
+            float e = std::min(p + tile, mid1);
+            out.push_back({p, e, tb0, tb0 + (tb1 - tb0) * ((e - p) / tile)});
+        }
+    }
+    if (b1 > 0) out.push_back({len - b1, len, tb1, 1});
+}
+
+}  // namespace
+
+void SpriteRenderer::SetSprite(SpritePtr sprite) {
+    m_sprite = std::move(sprite);
+    if (!m_sizeSet && m_sprite) m_size = m_sprite->size();
+}
+
+void SpriteRenderer::SetDrawMode(SpriteDrawMode mode) {
+    m_drawMode = mode;
+}
+
+Vec2 SpriteRenderer::size() const {
+    if (m_sizeSet) return m_size;
+    return m_sprite ? m_sprite->size() : Vec2{0, 0};
+}
+
+void SpriteRenderer::SetSize(Vec2 size) {
+    m_size = size;
+    m_sizeSet = true;
+}
+
+void SpriteRenderer::BuildLocalQuads() {
+    const Sprite* s = m_sprite.get();
+    Vec2 drawn = m_drawMode == SpriteDrawMode::Simple ? s->size() : size();
+    if (m_local.size() && m_localSprite == s && m_localMode == m_drawMode && m_localSize == drawn &&
+        m_localFlipX == flipX && m_localFlipY == flipY)
+        return;
+    m_localSprite = s;
+    m_localMode = m_drawMode;
+    m_localSize = drawn;
+    m_localFlipX = flipX;
+    m_localFlipY = flipY;
+    m_local.clear();
+    float k = 1.0f / Sprite::kPixelsPerUnit;
+    Vec2 src = s->size();
+    std::vector<Piece> xs, ys;
+    CutAxis(m_drawMode, std::fabs(drawn.x), src.x, s->borderLeft * k, s->borderRight * k, xs);
+    CutAxis(m_drawMode, std::fabs(drawn.y), src.y, s->borderBottom * k, s->borderTop * k, ys);
+    float ox = -s->pivot.x * std::fabs(drawn.x), oy = -s->pivot.y * std::fabs(drawn.y);
+    float fx = flipX ? -1.0f : 1.0f, fy = flipY ? -1.0f : 1.0f;
+    for (const Piece& py : ys)
+        for (const Piece& px : xs) {
+            // Corners bottom-left, bottom-right, top-right, top-left; v runs down the image.
+            float x0 = (ox + px.p0) * fx, x1 = (ox + px.p1) * fx;
+            float y0 = (oy + py.p0) * fy, y1 = (oy + py.p1) * fy;
+            m_local.push_back({{x0, y0}, {px.t0, 1 - py.t0}});
+            m_local.push_back({{x1, y0}, {px.t1, 1 - py.t0}});
+            m_local.push_back({{x1, y1}, {px.t1, 1 - py.t1}});
+            m_local.push_back({{x0, y1}, {px.t0, 1 - py.t1}});
+        }
+    m_vertStamp = 0;  // screen vertices follow
+}
+
+std::vector<Vec2> SpriteRenderer::WorldCorners() const {
+    std::vector<Vec2> out;
+    if (!m_sprite) return out;
+    const Sprite* s = m_sprite.get();
+    Vec2 drawn = m_drawMode == SpriteDrawMode::Simple ? s->size() : size();
+    float w = std::fabs(drawn.x), h = std::fabs(drawn.y);
+    float ox = -s->pivot.x * w, oy = -s->pivot.y * h;
+    float fx = flipX ? -1.0f : 1.0f, fy = flipY ? -1.0f : 1.0f;
+    const Affine2D& m = transform()->localToWorld();
+    out.push_back(m.Apply({ox * fx, oy * fy}));
+    out.push_back(m.Apply({(ox + w) * fx, oy * fy}));
+    out.push_back(m.Apply({(ox + w) * fx, (oy + h) * fy}));
+    out.push_back(m.Apply({ox * fx, (oy + h) * fy}));
+    return out;
+}
+
+void SpriteRenderer::Draw(RenderContext& ctx) {
+    if (!m_sprite || color.a <= 0) return;
+    BuildLocalQuads();
+    if (m_local.empty()) return;
+    const Affine2D& m = transform()->localToWorld();
+    // Texture density: output pixels per source pixel at this object's scale.
+    float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    float density = ctx.pixelsPerUnit * scale / Sprite::kPixelsPerUnit;
+    SDL_Texture* tex = m_sprite->GetTexture(ctx.renderer, density);
+    if (!tex) return;
+    uint64_t stamp = transform()->changeStamp();
+    if (m_vertStamp != stamp || m_vertView != ctx.viewStamp || !(m_vertColor == color) ||
+        m_vertices.size() != m_local.size()) {
+        SDL_Color c = ToSdl(color);
+        m_vertices.resize(m_local.size());
+        for (size_t i = 0; i < m_local.size(); ++i) {
+            Vec2 p = ctx.WorldToPixel(m.Apply(m_local[i].pos));
+            m_vertices[i] = SDL_Vertex{{p.x, p.y}, c, {m_local[i].uv.x, m_local[i].uv.y}};
+        }
+        size_t quads = m_local.size() / 4;
+        m_indices.resize(quads * 6);
+        for (size_t q = 0; q < quads; ++q) {
+            int b = static_cast<int>(q * 4);
+            int* o = &m_indices[q * 6];
+            o[0] = b, o[1] = b + 1, o[2] = b + 2, o[3] = b, o[4] = b + 2, o[5] = b + 3;
+        }
+        m_vertStamp = stamp;
+        m_vertView = ctx.viewStamp;
+        m_vertColor = color;
+    }
+    ctx.DrawGeometry(tex, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
+                     static_cast<int>(m_indices.size()));
+}
+
+void SpriteRenderer::Describe(Fields<SpriteRenderer>& f) {
+    f.Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite);
+    f("color", &SpriteRenderer::color)("flipX", &SpriteRenderer::flipX)("flipY",
+                                                                        &SpriteRenderer::flipY);
+    f.Property("drawMode", &SpriteRenderer::drawMode, &SpriteRenderer::SetDrawMode);
+    f.Property("size", &SpriteRenderer::size, &SpriteRenderer::SetSize);
+    f("sortingLayerName", &SpriteRenderer::sortingLayerName)("sortingOrder",
+                                                             &SpriteRenderer::sortingOrder);
+}
+
+}  // namespace engine
