@@ -6,7 +6,8 @@
 
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
-#include "engine/render/screen.h"
+#include "engine/render/render_module.h"
+#include "engine/ui/screen.h"
 
 namespace engine {
 namespace {
@@ -75,7 +76,8 @@ int FromSdlButton(Uint8 b) {
 
 // SDL window points (top-left origin) to screen pixels (bottom-left origin).
 Vec2 MouseToScreen(int x, int y) {
-    float r = Screen::pixelRatio();
+    RenderModule* m = RenderModule::Get();
+    float r = m ? m->pixelRatio() : 1.0f;
     return {x * r, Screen::height() - y * r};
 }
 

@@ -7,7 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_texture.h"
-#include "engine/render/screen.h"
+#include "engine/ui/screen.h"
 
 namespace engine {
 

@@ -14,8 +14,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
-#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/screen.h"
 
 namespace engine {
 namespace {
@@ -147,7 +147,8 @@ void RenderModule::UpdateOutputSize() {
     }
     m_outWidth = std::max(1, w);
     m_outHeight = std::max(1, h);
-    Screen::SetSize(m_outWidth, m_outHeight, ratio);
+    m_pixelRatio = ratio;
+    Screen::SetDrawableSize(m_outWidth, m_outHeight);
 }
 
 void RenderModule::OnShutdown() {
@@ -263,8 +264,12 @@ bool RenderModule::drawsThisFrame() const {
 void RenderModule::Render() {
     ++m_frameIndex;
     m_drewThisFrame = false;
-    if (!drawsThisFrame()) return;
-    DrawFrame(true);
+    if (drawsThisFrame()) DrawFrame(true);
+}
+
+void RenderModule::EndFrame() {
+    // The capture waits until here so that whatever other modules drew in their Render
+    // hooks is in the picture too.
     Engine* e = Engine::Get();
     if (!m_options.screenshot.empty() && !m_screenshotDone && e) {
         int frames = e->options().frames;
@@ -276,9 +281,6 @@ void RenderModule::Render() {
             Log::Info("screenshot written to " + m_options.screenshot);
         }
     }
-}
-
-void RenderModule::EndFrame() {
     if (m_window && m_renderer && m_drewThisFrame) SDL_RenderPresent(m_renderer);
 }
 

@@ -50,9 +50,12 @@ using OverlayDrawer = std::function<void(SDL_Renderer* target, int width, int he
 /// the interface overlay hook, presentation and --screenshot.
 ///
 /// Frame: Render() clears to the main camera's background, draws the world's renderers
-/// back to front, then every overlay; the end-of-frame routines may read the pixels
-/// (captures); EndFrame() presents. Headless runs skip drawing unless a screenshot, a
-/// capture or SetAlwaysDraw asks for it, so simulations run at physics speed.
+/// back to front, then every overlay (AddOverlay: the interface layer draws there, so it
+/// is also in captures and in pictures drawn on demand); the end-of-frame routines may read
+/// the pixels (captures); EndFrame() writes --screenshot on the last frame and presents.
+/// Headless runs skip drawing unless a screenshot, a capture or SetAlwaysDraw asks for it,
+/// so simulations run at physics speed. Sprite::GetTexture is the texture cache overlays
+/// share; Screen (engine/ui/screen.h) receives the output size.
 class RenderModule : public EngineModule {
 public:
     /// Window size in points (windowed) or target size in pixels (headless).
@@ -72,6 +75,8 @@ public:
     /// Output size in pixels.
     int outputWidth() const { return m_outWidth; }
     int outputHeight() const { return m_outHeight; }
+    /// Output pixels per window point (1 headless and on ordinary screens).
+    float pixelRatio() const { return m_pixelRatio; }
 
     /// Adds an overlay drawer; returns its id for RemoveOverlay.
     int AddOverlay(int order, OverlayDrawer drawer);
@@ -127,6 +132,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;  // headless target
     int m_outWidth = 0, m_outHeight = 0;
+    float m_pixelRatio = 1;
     struct Overlay {
         int id, order;
         OverlayDrawer draw;
