@@ -58,16 +58,39 @@ public:
     enum Hook : uint8_t { kStart = 1, kUpdate = 2, kLateUpdate = 4, kFixedUpdate = 8, kAll = 15 };
     template <class T>
     static constexpr uint8_t HookMaskOf() {
-        uint8_t m = 0;
-        if (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) m |= kStart;
-        if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kUpdate;
-        if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kLateUpdate;
-        if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kFixedUpdate;
-        return m;
+        return HookBit<T>(kStart,
+                          [](auto* t) -> decltype(&std::remove_pointer_t<decltype(t)>::Start) {
+                              return nullptr;
+                          }) |
+               HookBit<T>(kUpdate,
+                          [](auto* t) -> decltype(&std::remove_pointer_t<decltype(t)>::Update) {
+                              return nullptr;
+                          }) |
+               HookBit<T>(kLateUpdate,
+                          [](auto* t) -> decltype(&std::remove_pointer_t<decltype(t)>::LateUpdate) {
+                              return nullptr;
+                          }) |
+               HookBit<T>(
+                   kFixedUpdate,
+                   [](auto* t) -> decltype(&std::remove_pointer_t<decltype(t)>::FixedUpdate) {
+                       return nullptr;
+                   });
     }
     void SetHookMask(uint8_t mask) { m_hooks = mask; }
 
 private:
+    // A hook counts as overridden unless &T::Hook is visibly Component's own; a private or
+    // protected override cannot be inspected, so it is assumed overridden (always called).
+    template <class T, class Probe>
+    static constexpr uint8_t HookBit(uint8_t bit, Probe probe) {
+        if constexpr (requires { probe(static_cast<T*>(nullptr)); }) {
+            using P = decltype(probe(static_cast<T*>(nullptr)));
+            return std::is_same_v<P, void (Component::*)()> ? 0 : bit;
+        } else {
+            return bit;
+        }
+    }
+
     friend class GameObject;
     friend class Engine;
     friend void DestroyImmediate(Object*);
