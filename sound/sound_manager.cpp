@@ -1,5 +1,6 @@
 #include "sound/sound_manager.h"
 
+#include "data/player/user_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/player_prefs.h"
 #include "sound/audio_clip_box.h"
@@ -8,16 +9,15 @@
 namespace Velmora {
 
 namespace {
-std::chrono::system_clock::time_point Now() {
-    return SoundManager::clock ? SoundManager::clock() : std::chrono::system_clock::now();
-}
 const char* BoolText(bool b) {
     return b ? "True" : "False";
 }
 }  // namespace
 
 bool SoundManager::SoundSettingOn() {
-    return !soundSetting || soundSetting();
+    // No player record yet (the authoring scene before its bootstrap): sound on.
+    UserManager* user = UserManager::Instance();
+    return !user || user->userInfo.isBGM;
 }
 
 void SoundManager::Initialize() {
@@ -57,9 +57,9 @@ void SoundManager::PlaySFX(const Clip& clip, std::optional<std::string> key, flo
     UIManager* ui = UIManager::Instance();
     if (ui && !ui->isForeground) return;
     if (!clip || !SoundSettingOn()) return;
-    auto now = Now();
+    Library::DateTime now = Library::TimeUtility::Now();
     for (const auto& recent : m_lastestPlayingAudioDataList) {
-        double ms = std::chrono::duration<double, std::milli>(now - recent.utcTime).count();
+        double ms = (now - recent.utcTime).TotalSeconds() * 1000.0;
         if (recent.clip == clip && ms < m_allowDuplicationPlayingMilliseconds) return;
     }
     m_sfxPlayer->Play(clip, std::move(key), pitch, volume, loop, true, delay);

@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -8,6 +7,7 @@
 
 #include "engine/core/object.h"
 #include "library/mono_singleton.h"
+#include "library/time_utility.h"
 #include "sound/audio_clip_type.h"
 #include "sound/sound_player.h"
 
@@ -15,15 +15,15 @@ namespace Velmora {
 
 /// One effect played recently (for the repeat suppression).
 struct AudioClipPlayingData {
-    std::chrono::system_clock::time_point utcTime;
+    Library::DateTime utcTime;
     std::shared_ptr<engine::AudioClip> clip;
 };
 
 /// Music and effects (a scene singleton living for the run). Owns the two channels
 /// "BGMPlayer" (one source) and "SFXPlayer" (sixteen to start with), keeps the channel
 /// settings in the stored settings, and drops an effect that would repeat the same clip
-/// within 100 ms of one of the last three effects. Nothing plays while the player's
-/// sound setting is off.
+/// within 100 ms of one of the last three effects (local time, TimeUtility::Now). Nothing plays
+/// while the player's sound setting is off.
 class SoundManager : public Library::TMonoSingleton<SoundManager> {
 public:
     using Clip = std::shared_ptr<engine::AudioClip>;
@@ -37,11 +37,6 @@ public:
 
     /// Music volume at every request of the game.
     static constexpr float kBGMVolume = 0.3f;
-
-    /// The clock of the repeat suppression (local time); replaceable for tests.
-    static inline std::function<std::chrono::system_clock::time_point()> clock;
-    /// The player's sound setting (the one switch for music and effects); empty: on.
-    static inline std::function<bool()> soundSetting;
 
     void Initialize() override;
     void Reset();
