@@ -11,9 +11,11 @@
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/platform/player_prefs.h"
+#include "game/flow/game_manager.h"
 #include "services/analytics.h"
 #include "services/game_services.h"
 #include "services/notifications.h"
+#include "ui/ui_text.h"
 
 namespace Velmora {
 
@@ -32,7 +34,15 @@ struct Reminder {
 constexpr Reminder kReminders[] = {{"push.d1", 1}, {"push.d2", 2}, {"push.d3", 3}, {"push.d7", 7}};
 
 std::string Text(const std::string& key) {
-    return UserManager::getText ? UserManager::getText(key) : key;
+    return UserManager::getText ? UserManager::getText(key) : UIText(key);
+}
+
+void ShowMessage(const std::string& title, const std::string& text) {
+    if (UserManager::openMessageBox) {
+        UserManager::openMessageBox(title, text);
+    } else {
+        engine::Log::Warning("purchase refused (no message box in the scene): " + title + ": " + text);
+    }
 }
 
 int MaxLevel() {
@@ -198,8 +208,10 @@ bool UserManager::GetChapterAllClear(int chapter) {
 
 void UserManager::SetLastClearStage(int stage) {
     if (stage <= userInfo.lastClearStage) return;
-    int current = currentStageNum ? currentStageNum() : stage;
-    int stars = currentStar ? currentStar() : 3;
+    // The numbers of the clear being recorded, as GameManager keeps them.
+    GameManager* gm = GameManager::Instance();
+    int current = currentStageNum ? currentStageNum() : gm ? gm->StageNum() : stage;
+    int stars = currentStar ? currentStar() : gm ? gm->Star() : 3;
     services::Analytics().NewProgressionEvent(services::GAProgressionStatus::Complete,
                                               "Stage" + std::to_string(current), stars);
     services::Analytics().LevelComplete(current);
@@ -258,11 +270,7 @@ bool UserManager::GetSocialLogin() const {
 bool UserManager::AddBalance(int& balance, int n, const char* titleKey, const char* textKey) {
     int64_t next = int64_t(balance) + n;
     if (next < 0) {
-        std::string title = Text(titleKey), text = Text(textKey);
-        if (openMessageBox)
-            openMessageBox(title, text);
-        else
-            engine::Log::Warning("purchase refused: " + title + ": " + text);
+        ShowMessage(Text(titleKey), Text(textKey));
         return false;
     }
     if (next > std::numeric_limits<int>::max()) {

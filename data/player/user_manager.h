@@ -26,14 +26,15 @@ public:
 
     // What the manager needs from parts of the game built in other folders. Each part sets
     // its entry when it starts; an empty entry falls back as described.
-    /// Opens the common message box (small, one OK button, no callback). Empty: a log line.
+    /// Opens the common message box (small, one OK button, no callback); UIManager sets
+    /// it. Empty: a log line.
     static inline std::function<void(const std::string& title, const std::string& text)>
         openMessageBox;
-    /// GameManager's current stage number and the stars of the current clear, for the
-    /// clear report. Empty: the cleared stage and 3 stars.
+    /// The current stage number and the stars of the current clear, for the clear report.
+    /// Empty: GameManager's (without one, the cleared stage and 3 stars).
     static inline std::function<int()> currentStageNum;
     static inline std::function<int()> currentStar;
-    /// The text of a string-bag key in the current language. Empty: the key itself.
+    /// The text of a string-bag key in the current language. Empty: UIText.
     static inline std::function<std::string(const std::string& key)> getText;
     /// The global values User_Max_Level and Gacha_FreeADTime (minutes). Empty: 1 and 0.
     static inline std::function<int()> userMaxLevel;
