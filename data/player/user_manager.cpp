@@ -5,6 +5,8 @@
 #include <fstream>
 #include <limits>
 
+#include "data/logic/data_manager.h"
+#include "data/logic/string_bag_storage.h"
 #include "data/player/deployment_settings.h"
 #include "data/player/prefs_serializer.h"
 #include "engine/core/error.h"
@@ -15,7 +17,6 @@
 #include "services/analytics.h"
 #include "services/game_services.h"
 #include "services/notifications.h"
-#include "ui/ui_text.h"
 
 namespace Velmora {
 
@@ -34,19 +35,35 @@ struct Reminder {
 constexpr Reminder kReminders[] = {{"push.d1", 1}, {"push.d2", 2}, {"push.d3", 3}, {"push.d7", 7}};
 
 std::string Text(const std::string& key) {
-    return UserManager::getText ? UserManager::getText(key) : UIText(key);
+    if (UserManager::getText) return UserManager::getText(key);
+    if (DataManager* data = DataManager::Instance())
+        return data->StringBagStorage()->GetString(key);
+    return key;
+}
+
+// The global values; the logic data store is created before the manager at start-up.
+const GlobalValue* GlobalValues() {
+    DataManager* data = DataManager::Instance();
+    if (!data) {
+        engine::Log::Warning("UserManager: no logic data store; global values read as 0");
+        return nullptr;
+    }
+    return &data->GlobalValueData();
 }
 
 void ShowMessage(const std::string& title, const std::string& text) {
     if (UserManager::openMessageBox) {
         UserManager::openMessageBox(title, text);
     } else {
-        engine::Log::Warning("purchase refused (no message box in the scene): " + title + ": " + text);
+        engine::Log::Warning("purchase refused (no message box in the scene): " + title + ": " +
+                             text);
     }
 }
 
 int MaxLevel() {
-    return UserManager::userMaxLevel ? UserManager::userMaxLevel() : 1;
+    if (UserManager::userMaxLevel) return UserManager::userMaxLevel();
+    const GlobalValue* g = GlobalValues();
+    return g ? g->User_Max_Level : 0;
 }
 
 template <size_t N>
@@ -377,7 +394,12 @@ void UserManager::SetFreeGachaTime() {
 
 namespace {
 DateTime FreeGachaMoment(int64_t stamp) {
-    int minutes = UserManager::gachaFreeADTime ? UserManager::gachaFreeADTime() : 0;
+    int minutes = 0;
+    if (UserManager::gachaFreeADTime) {
+        minutes = UserManager::gachaFreeADTime();
+    } else if (const GlobalValue* g = GlobalValues()) {
+        minutes = g->Gacha_FreeADTime;
+    }
     return TimeUtility::GetTimeFromTimestamp(stamp).AddMinutes(minutes);
 }
 }  // namespace

@@ -34,9 +34,10 @@ public:
     /// Empty: GameManager's (without one, the cleared stage and 3 stars).
     static inline std::function<int()> currentStageNum;
     static inline std::function<int()> currentStar;
-    /// The text of a string-bag key in the current language. Empty: UIText.
+    /// The text of a string-bag key in the current language (tests). Empty: the string bag.
     static inline std::function<std::string(const std::string& key)> getText;
-    /// The global values User_Max_Level and Gacha_FreeADTime (minutes). Empty: 1 and 0.
+    /// The global values User_Max_Level and Gacha_FreeADTime in minutes (tests). Empty: the
+    /// logic data store's.
     static inline std::function<int()> userMaxLevel;
     static inline std::function<int()> gachaFreeADTime;
     /// The application's product name (the reminders' title).

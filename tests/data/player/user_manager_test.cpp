@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 
+#include "data/logic/data_manager.h"
+#include "data/logic/string_bag_storage.h"
 #include "data/player/prefs_serializer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -401,6 +403,37 @@ TEST_F(UserManagerTest, DamagedSettingsFileStillStartsTheGame) {
     EXPECT_EQ(um->GetLastPlayStage(), 1);
     game->Step(3);
     EXPECT_NE(StoredRecord(), "<none>");
+}
+
+// At start-up the logic data store exists first: texts and global values come from it.
+TEST_F(UserManagerTest, ReadsTextsAndLimitsFromTheLogicDataStore) {
+    UserManager::getText = {};
+    UserManager::userMaxLevel = {};
+    UserManager::gachaFreeADTime = {};
+    Velmora::DataManager* data = Velmora::DataManager::Create();
+    ASSERT_NE(data, nullptr);
+    const int maxLevel = data->GlobalValueData().User_Max_Level;
+    ASSERT_GE(maxLevel, 1);
+    UserManager* um = Start();
+
+    auto scheduled = notifications().Scheduled();
+    ASSERT_EQ(scheduled.size(), 4u);
+    EXPECT_EQ(scheduled[0].notification.text, data->StringBagStorage()->GetString("push.d1"));
+    EXPECT_NE(scheduled[0].notification.text, "push.d1");
+
+    EXPECT_FALSE(um->AddCoin(-1));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, data->StringBagStorage()->GetString("uicommon_purchasefail"));
+
+    um->SetUserLevel(maxLevel);
+    EXPECT_EQ(um->GetUserLevel(), maxLevel);
+    EXPECT_FALSE(um->AddUserLevel());
+    um->SetUserLevel(maxLevel + 1);
+    EXPECT_EQ(um->GetUserLevel(), maxLevel);
+
+    um->SetFreeGachaTime();
+    EXPECT_EQ(um->GetRemainingFreeGachaTime().TotalMinutes(),
+              double(data->GlobalValueData().Gacha_FreeADTime));
 }
 
 }  // namespace
