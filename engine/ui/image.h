@@ -3,6 +3,8 @@
 
 #include "engine/ui/graphic.h"
 
+struct SDL_Texture;
+
 namespace engine {
 
 class Sprite;
@@ -10,7 +12,7 @@ class Sprite;
 /// How an Image fills its rectangle.
 enum class ImageType {
     Simple,  ///< the picture stretched over the rectangle
-    Sliced,  ///< drawn like Simple (sprites are vector pictures that scale cleanly)
+    Sliced,  ///< nine-slice: the sprite's borders keep their size, the middle stretches
     Filled,  ///< a part of the picture given by fillAmount
 };
 enum class FillMethod { Horizontal, Vertical };
@@ -41,6 +43,9 @@ public:
     Rect DrawnRect() const;
 
     void Draw(const UIDrawContext& ctx) override;
+
+private:
+    void DrawSliced(const UIDrawContext& ctx, Rect r, SDL_Texture* texture, Color c);
 };
 
 }  // namespace engine

@@ -1,8 +1,7 @@
 #include "engine/ui/input_field.h"
 
-#include <SDL.h>
-
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/utf8.h"
@@ -76,14 +75,14 @@ void InputField::ActivateInputField() {
     if (!interactable || !isActiveAndEnabled() || m_focused) return;
     m_focused = true;
     if (UISystem* ui = UISystem::Get()) ui->Focus(this);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+    Input::StartTextInput();
 }
 
 void InputField::DeactivateInputField() {
     if (!m_focused) return;
     m_focused = false;
     if (UISystem* ui = UISystem::Get(); ui && ui->focusedField() == this) ui->Focus(nullptr);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    Input::StopTextInput();
     onEndEdit.Invoke(this);
 }
 

@@ -54,6 +54,11 @@ void ReleaseRenderer(SDL_Renderer* renderer) {
     }
 }
 
+void ReleaseAll() {
+    for (auto& [id, e] : Table()) SDL_DestroyTexture(e.texture);
+    Table().clear();
+}
+
 }  // namespace ui_textures
 
 void DrawUIQuad(const UIDrawContext& ctx, Rect r, SDL_Texture* texture, float u0, float v0,

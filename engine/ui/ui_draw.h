@@ -19,6 +19,7 @@ SDL_Texture* Get(uint64_t id, SDL_Renderer* renderer);
 void Release(uint64_t id);
 /// Drops every texture of a renderer (call before destroying it).
 void ReleaseRenderer(SDL_Renderer* renderer);
+void ReleaseAll();
 }  // namespace ui_textures
 
 /// Draws `local` (a rectangle in the graphic's own space) with the part [u0,u1]×[v0,v1] of

@@ -7,6 +7,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/render/render_module.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font.h"
@@ -84,20 +86,29 @@ void UISystem::SetPointerSource(std::function<std::vector<UIPointer>()> source) 
     m_source = std::move(source);
 }
 
-void UISystem::OnStart() {}
+void UISystem::OnStart() {
+    if (RenderModule* r = RenderModule::Get())
+        m_overlay = r->AddOverlay(
+            100, [this](SDL_Renderer* target, int w, int h) { DrawAll(target, w, h); });
+}
 
 void UISystem::OnShutdown() {
+    // Before the render layer destroys its renderer (modules shut down in reverse order).
+    ui_textures::ReleaseAll();
+    if (RenderModule* r = RenderModule::Get(); r && m_overlay) r->RemoveOverlay(m_overlay);
+    m_overlay = 0;
     Font::ReleaseAll();
     if (TTF_WasInit()) TTF_Quit();
 }
 
-void UISystem::DrawAll(SDL_Renderer* renderer) {
+void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {
     if (!renderer) return;
-    int tw = 0, th = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(renderer))
-        SDL_QueryTexture(target, nullptr, nullptr, &tw, &th);
-    else
-        SDL_GetRendererOutputSize(renderer, &tw, &th);
+    if (tw <= 0 || th <= 0) {
+        if (SDL_Texture* target = SDL_GetRenderTarget(renderer))
+            SDL_QueryTexture(target, nullptr, nullptr, &tw, &th);
+        else
+            SDL_GetRendererOutputSize(renderer, &tw, &th);
+    }
     if (tw <= 0 || th <= 0) return;
     for (const Element& e : BuildList()) {
         UIDrawContext ctx;
@@ -200,94 +211,29 @@ void UISystem::ProcessPointers(const std::vector<UIPointer>& pointers) {
     }
 }
 
-void UISystem::OnEvent(const SDL_Event& e) {
-    auto toScreen = [](Uint32 windowId, int x, int y) {
-        int ww = Screen::width(), wh = Screen::height();
-        if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(w, &ww, &wh);
-        float sx = ww > 0 ? float(Screen::width()) / float(ww) : 1.0f;
-        float sy = wh > 0 ? float(Screen::height()) / float(wh) : 1.0f;
-        return Vec2{float(x) * sx, float(Screen::height()) - float(y) * sy};
-    };
-    switch (e.type) {
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            m_sdl[-1].position = toScreen(e.motion.windowID, e.motion.x, e.motion.y);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            SdlPointer& p = m_sdl[-1];
-            p.position = toScreen(e.button.windowID, e.button.x, e.button.y);
-            bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            if (down)
-                p.pressed = true;
-            else
-                p.released = true;
-            p.down = down;
-            break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            int64_t key = int64_t(e.tfinger.fingerId) + 1;  // −1 stays the mouse's
-            if (key == -1) key = -2;
-            SdlPointer& p = m_sdl[key];
-            p.position = {e.tfinger.x * float(Screen::width()),
-                          (1 - e.tfinger.y) * float(Screen::height())};
-            if (e.type == SDL_FINGERDOWN) {
-                p.pressed = p.down = true;
-                if (std::find(m_fingerOrder.begin(), m_fingerOrder.end(), key) ==
-                    m_fingerOrder.end())
-                    m_fingerOrder.push_back(key);
-            } else if (e.type == SDL_FINGERUP) {
-                p.released = true;
-                p.down = false;
-            }
-            break;
-        }
-        case SDL_TEXTINPUT:
-            if (InputField* f = m_focused.Get()) f->AppendText(e.text.text);
-            break;
-        case SDL_KEYDOWN:
-            if (InputField* f = m_focused.Get()) {
-                SDL_Keycode k = e.key.keysym.sym;
-                if (k == SDLK_BACKSPACE)
-                    f->Backspace();
-                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
-                    f->DeactivateInputField();
-            }
-            break;
-        default:
-            break;
+std::vector<UIPointer> UISystem::InputPointers() {
+    std::vector<UIPointer> list;
+    if (Input::mousePresent()) {
+        list.push_back(UIPointer{-1, Input::mousePosition().xy(), Input::GetMouseButton(0),
+                                 Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0)});
     }
+    for (const Touch& t : Input::touches()) {
+        if (t.phase == TouchPhase::Canceled) continue;  // its press ends without a click
+        bool ended = t.phase == TouchPhase::Ended;
+        list.push_back(
+            UIPointer{t.fingerId, t.position, !ended, t.phase == TouchPhase::Began, ended});
+    }
+    return list;
 }
 
 void UISystem::BeginFrame() {
-    if (m_source) {
-        ProcessPointers(m_source());
-        return;
+    ProcessPointers(m_source ? m_source() : InputPointers());
+    if (InputField* f = m_focused.Get()) {
+        for (const TextEvent& e : Input::textEvents())
+            if (e.kind == TextEvent::Kind::Typed) f->AppendText(e.text);
+        if (Input::GetKeyDown(KeyCode::Backspace)) f->Backspace();
+        if (Input::GetKeyDown(KeyCode::Return)) f->DeactivateInputField();
     }
-    std::vector<UIPointer> list;
-    if (auto it = m_sdl.find(-1); it != m_sdl.end()) {
-        const SdlPointer& p = it->second;
-        list.push_back(UIPointer{-1, p.position, p.down, p.pressed, p.released});
-    }
-    int id = 0;
-    for (int64_t key : m_fingerOrder) {
-        const SdlPointer& p = m_sdl[key];
-        list.push_back(UIPointer{id++, p.position, p.down, p.pressed, p.released});
-    }
-    // Flags last one frame; lifted fingers leave the list.
-    for (auto& [k, p] : m_sdl) p.pressed = p.released = false;
-    for (auto it = m_fingerOrder.begin(); it != m_fingerOrder.end();) {
-        if (!m_sdl[*it].down) {
-            m_sdl.erase(*it);
-            it = m_fingerOrder.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    ProcessPointers(list);
 }
 
 void UISystem::Render() {}

@@ -53,15 +53,17 @@ public:
     ~UISystem() override;
     static UISystem* Get();
 
-    /// Where this frame's pointers come from; the default reads SDL mouse and touch events.
+    /// Where this frame's pointers come from; the default reads Input (mouse and touches,
+    /// scripted input included).
     void SetPointerSource(std::function<std::vector<UIPointer>()> source);
     /// The pointers of this frame.
     const std::vector<UIPointer>& pointers() const { return m_pointers; }
     /// Processes `pointers` as this frame's (tests drive presses with it).
     void ProcessPointers(const std::vector<UIPointer>& pointers);
 
-    /// Draws every root canvas onto the renderer's current target.
-    void DrawAll(SDL_Renderer* renderer);
+    /// Draws every root canvas onto the renderer's current target of `width` x `height`
+    /// pixels (0: the target's own size).
+    void DrawAll(SDL_Renderer* renderer, int width = 0, int height = 0);
 
     std::vector<Graphic*> RaycastAll(Vec2 screen) const;
     bool IsPointerOver(int pointerId) const;
@@ -71,11 +73,11 @@ public:
 
     void OnStart() override;
     void OnShutdown() override;
-    void OnEvent(const SDL_Event& e) override;
     void BeginFrame() override;
     void Render() override;
 
 private:
+    static std::vector<UIPointer> InputPointers();
     struct Press {
         Ref<GameObject> object;
         Ref<Button> button;
@@ -84,14 +86,7 @@ private:
     std::vector<UIPointer> m_pointers;
     std::map<int, Press> m_presses;
     Ref<InputField> m_focused;
-
-    // The default pointer source's state, from SDL events.
-    struct SdlPointer {
-        Vec2 position;
-        bool down = false, pressed = false, released = false;
-    };
-    std::map<int64_t, SdlPointer> m_sdl;  // key: −1 mouse, else finger id
-    std::vector<int64_t> m_fingerOrder;
+    int m_overlay = 0;
 };
 
 }  // namespace engine

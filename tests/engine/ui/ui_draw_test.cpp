@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/game_object.h"
+#include "engine/render/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font.h"
 #include "engine/ui/image.h"
@@ -104,6 +105,31 @@ TEST_F(UIDrawTest, FilledImageAtHalfDrawsHalfItsWidth) {
     img->fillAmount = -3;  // clamped: nothing
     Draw();
     EXPECT_EQ(Lit(250, 600, 500, 740), 0);
+}
+
+TEST_F(UIDrawTest, SpriteImagesFillKeepAspectAndTakeTheirNativeSize) {
+    auto* go = Widget("Pic", {0, 0}, {200, 200});
+    auto* img = go->AddComponent<Image>();
+    img->sprite = Sprite::Solid(100, 50, Color{0, 1, 0, 1});
+    img->SetNativeSize();
+    EXPECT_EQ(go->GetComponent<RectTransform>()->size(), (Vec2{100, 50}));
+    go->GetComponent<RectTransform>()->SetSizeDelta({200, 200});
+    img->preserveAspect = true;  // 200 x 100 in the middle of the square
+    Draw();
+    EXPECT_GT(Pixel(375, 667).g, 128);
+    EXPECT_GT(Pixel(280, 667).g, 128);
+    EXPECT_LT(Pixel(375, 667 - 60).g, 128);
+    img->color = Color{1, 0, 0, 1};  // tints the sprite: green × red = black
+    Draw();
+    EXPECT_LT(Pixel(375, 667).g, 128);
+    img->color = Color::White();
+    img->type = ImageType::Filled;
+    img->fillAmount = 0.5f;
+    Draw();
+    int lit = 0;
+    for (int x = 250; x < 500; ++x) lit += Pixel(x, 667).g > 128;
+    EXPECT_NEAR(lit, 100, 1);
+    EXPECT_GT(Pixel(280, 667).g, 128);
 }
 
 TEST_F(UIDrawTest, ColourAlphaAndInactivePanels) {

@@ -2,10 +2,13 @@
 
 #include "engine/assets/component_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/input/scripted_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_system.h"
@@ -117,6 +120,46 @@ TEST_F(UIPointerTest, OverlaySwallowsTapsUntilHidden) {
     overlay->SetActive(false);
     Tap({375, 667});
     EXPECT_EQ(clicks, 1);
+}
+
+// The whole path: scripted touches through Input, frames of the real engine.
+TEST_F(UIPointerTest, ScriptedTapThroughInputClicksAndTypedTextReachesAField) {
+    auto* counter = canvas->AddComponent<ClickCounter>();
+    auto* bt = Widget("Next", canvas, {0, -300}, {200, 100});
+    bt->AddComponent<Image>();
+    bt->AddComponent<Button>()->onClick.handlers = {"ClickCounter.OnClickNext"};
+    int64_t f = Time::frameCount + 1;
+    ScriptedInput::Touch(f, 0, TouchPhase::Began, {375, 367});
+    ScriptedInput::Touch(f + 2, 0, TouchPhase::Ended, {375, 367});
+    ScriptedInput::Touch(f + 4, 0, TouchPhase::Began, {600, 367});  // beside it
+    ScriptedInput::Touch(f + 6, 0, TouchPhase::Ended, {600, 367});
+    game.Step(1);
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject(0));
+    game.Step(8);
+    EXPECT_EQ(counter->clicks, 1);
+
+    auto* fieldObject = Widget("Field", canvas, {0, 300}, {300, 80});
+    fieldObject->AddComponent<Image>();
+    auto* field = fieldObject->AddComponent<InputField>();
+    std::string ended;
+    field->onEndEdit.AddListener([&] { ended = field->text(); });
+    f = Time::frameCount + 1;
+    ScriptedInput::Touch(f, 0, TouchPhase::Began, {375, 967});
+    ScriptedInput::Touch(f + 1, 0, TouchPhase::Ended, {375, 967});
+    InputEvent typed;
+    typed.type = InputEvent::Type::Text;
+    typed.text = "12";
+    ScriptedInput::Add(f + 3, typed);
+    InputEvent enter;
+    enter.type = InputEvent::Type::KeyDown;
+    enter.key = KeyCode::Return;
+    ScriptedInput::Add(f + 5, enter);
+    game.Step(4);
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_EQ(field->text(), "12");
+    game.Step(3);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ended, "12");
 }
 
 }  // namespace
