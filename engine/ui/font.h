@@ -37,8 +37,8 @@ public:
 
     /// The language a text's own characters point to: kana "ja", Hangul "ko", Han
     /// characters that exist only in one Chinese script "zh-Hans" / "zh-Hant"; "" when the
-    /// characters do not tell. Texts use it while no UI language
-    /// is set, so each script gets its face without any setup.
+    /// characters do not tell. A text without its own language uses it before the UI
+    /// language, so each script gets its face without any setup.
     static std::string GuessLanguage(std::string_view text);
 
     /// The name it was asked for.

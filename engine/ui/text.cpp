@@ -229,8 +229,10 @@ void Text::Describe(Fields<Text>& f) {
 }
 
 std::shared_ptr<Font> Text::fontFace() const {
+    // The text's own setting, else what its characters say (a language menu shows each
+    // name in its own script), else the UI language.
     std::string lang = language;
-    if (lang.empty() && Font::language().empty()) lang = Font::GuessLanguage(text);
+    if (lang.empty()) lang = Font::GuessLanguage(text);
     return Font::Find(font, lang, fontStyle == FontStyle::Bold);
 }
 

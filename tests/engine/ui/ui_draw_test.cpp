@@ -207,8 +207,14 @@ TEST_F(UIDrawTest, WithoutALanguageTheTextsOwnScriptPicksTheFace) {
     EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK TC");
     t->text = "画一条线";
     EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK SC");
-    Font::SetLanguage("ko");  // a set UI language wins
+    Font::SetLanguage("ko");  // the UI language decides only where the characters do not
+    EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK SC");
+    t->text = "糖果";
     EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK KR");
+    Font::SetLanguage("zh-Hant");
+    EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK TC");
+    t->language = "ja";  // the text's own setting wins
+    EXPECT_EQ(t->fontFace()->family(), "Noto Sans CJK JP");
     Font::SetLanguage("");
 }
 
