@@ -131,6 +131,10 @@ void LocalGameServices::ShowAchievementsUI() {
         return;
     }
     m_overlayVisible = true;
+    // The overlay's list, also in the log so that a headless run shows it.
+    for (const auto& a : Load())
+        engine::Log::Info("achievement " + a.id + ": " + std::to_string(int(a.progress)) + "%" +
+                          (a.unlocked ? " (unlocked)" : ""));
 }
 
 std::vector<AchievementState> LocalGameServices::Achievements() const {

@@ -17,6 +17,7 @@
 #include "services/analytics.h"
 #include "services/game_services.h"
 #include "services/notifications.h"
+#include "ui/ui_manager.h"
 
 namespace Velmora {
 
@@ -54,6 +55,8 @@ const GlobalValue* GlobalValues() {
 void ShowMessage(const std::string& title, const std::string& text) {
     if (UserManager::openMessageBox) {
         UserManager::openMessageBox(title, text);
+    } else if (UIManager* ui = UIManager::Instance()) {
+        ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, title, text, false, {});
     } else {
         engine::Log::Warning("purchase refused (no message box in the scene): " + title + ": " +
                              text);

@@ -256,6 +256,15 @@ TEST_F(UserManagerTest, RefusedPurchasesTellThePlayerAndKeepTheBalance) {
     EXPECT_EQ(um->GetCoin(), 0);
     EXPECT_TRUE(boxes.empty());
 
+    // Without a message box (no UI in the scene) the refusal is still told, in the log.
+    UserManager::openMessageBox = {};
+    {
+        engine::Log::Capture log;
+        EXPECT_FALSE(um->AddJewel(-5));
+        EXPECT_TRUE(log.Contains("text:uicommon_notenoughtjewel"));
+    }
+    EXPECT_EQ(um->GetJewel(), 1);
+
     // Rewards: acorns are not a reward kind.
     um->AddReward(REWARD_TYPE::Acorn, 10);
     EXPECT_EQ(um->GetAcorn(), 0);
