@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 
 namespace engine {
 namespace {
@@ -39,6 +40,30 @@ void AudioDevice::OnStart() {
 
 void AudioDevice::OnShutdown() {
     Close();
+}
+
+double AudioDevice::Clock() {
+    double now = Time::realtimeSinceStartup;
+    AudioDevice* d = g_device;
+    if (!d) return now;
+    return (d->m_paused ? d->m_pauseStart : now) - d->m_pausedTotal;
+}
+
+void AudioDevice::SetPaused(bool paused) {
+    if (paused == m_paused) return;
+    if (paused)
+        m_pauseStart = Time::realtimeSinceStartup;
+    else
+        m_pausedTotal += Time::realtimeSinceStartup - m_pauseStart;
+    m_paused = paused;
+    // Device sources are held (or resumed) at once, not at the end of the frame.
+    if (hasDevice())
+        for (AudioSource* s : m_sources) s->SyncDevice();
+}
+
+void AudioDevice::OnEvent(const SDL_Event& e) {
+    if (e.type == SDL_APP_WILLENTERBACKGROUND) SetPaused(true);
+    if (e.type == SDL_APP_DIDENTERFOREGROUND) SetPaused(false);
 }
 
 void AudioDevice::Open() {

@@ -27,7 +27,15 @@ public:
     /// The device's name ("" when silent).
     const std::string& deviceName() const { return m_name; }
 
+    /// Holds all sound while the application is in the background (phones): sources keep
+    /// their positions and continue on resume. SDL's background events drive it.
+    void SetPaused(bool paused);
+    bool paused() const { return m_paused; }
+    /// The clock sources play on: wall-clock seconds minus the time spent paused.
+    static double Clock();
+
     void OnStart() override;
+    void OnEvent(const SDL_Event& e) override;
     void OnShutdown() override;
     void EndFrame() override;
 
@@ -44,6 +52,9 @@ private:
     uint64_t m_generation = 0;
     std::string m_name;
     std::vector<AudioSource*> m_sources;
+    bool m_paused = false;
+    double m_pausedTotal = 0;  // seconds spent paused before the current pause
+    double m_pauseStart = 0;
 };
 
 }  // namespace engine

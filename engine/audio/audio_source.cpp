@@ -25,7 +25,7 @@ AudioSource::~AudioSource() {
 }
 
 double AudioSource::Now() const {
-    return Time::realtimeSinceStartup;
+    return AudioDevice::Clock();
 }
 
 void AudioSource::Awake() {
@@ -194,12 +194,13 @@ void AudioSource::SyncDevice() {
         alGetSourcei(s, AL_SOURCE_STATE, &st);
         if (st == AL_STOPPED && want == State::Playing) m_alState = State::Stopped;
     }
+    // OpenAL needs a positive pitch: a held source (pitch 0) is paused instead, as is
+    // everything while the application is in the background.
+    if (want == State::Playing && (m_pitch <= 0 || d->paused())) want = State::Paused;
     if (!m_alDirty && m_alState == want) return;
     alSourcef(s, AL_GAIN, m_mute ? 0.0f : m_volume);
-    // OpenAL needs a positive pitch; a held source (pitch 0) is paused below instead.
     alSourcef(s, AL_PITCH, std::max(m_pitch, 0.01f));
     alSourcei(s, AL_LOOPING, m_loop ? AL_TRUE : AL_FALSE);
-    if (want == State::Playing && m_pitch <= 0) want = State::Paused;
     switch (want) {
         case State::Playing:
             if (m_alState != State::Playing && m_alState != State::Paused) {

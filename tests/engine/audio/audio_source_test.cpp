@@ -109,6 +109,19 @@ TEST_F(AudioSourceTest, TimeScaleDoesNotSlowSound) {
     engine::Time::timeScale = 1;
 }
 
+TEST_F(AudioSourceTest, BackgroundHoldsEverySourceAndResumes) {
+    source->Play();
+    game.Step(12);
+    float before = source->time();
+    engine::AudioDevice::Get()->SetPaused(true);
+    game.Step(120);  // two seconds in the background
+    EXPECT_FLOAT_EQ(source->time(), before);
+    EXPECT_TRUE(source->isPlaying());
+    engine::AudioDevice::Get()->SetPaused(false);
+    game.Step(12);
+    EXPECT_NEAR(source->time(), before + 0.2f, 1e-3);
+}
+
 TEST_F(AudioSourceTest, StopAndReplayStartsOver) {
     source->Play();
     game.Step(20);
