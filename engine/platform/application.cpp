@@ -52,7 +52,9 @@ RuntimePlatform Application::platform() {
 #endif
 }
 
-bool Application::isMobilePlatform() { return platform() == RuntimePlatform::Android; }
+bool Application::isMobilePlatform() {
+    return platform() == RuntimePlatform::Android;
+}
 
 void Application::Quit(int status) {
     if (Engine* e = Engine::Get()) e->RequestQuit(status);
@@ -67,6 +69,8 @@ void Application::OpenURL(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("cannot open " + url + ": " + SDL_GetError());
 }
 
-const std::vector<std::string>& Application::openedURLs() { return g_opened; }
+const std::vector<std::string>& Application::openedURLs() {
+    return g_opened;
+}
 
 }  // namespace engine

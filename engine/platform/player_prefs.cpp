@@ -24,6 +24,27 @@ using Value = std::variant<int, float, std::string>;
 // The kind column: which of the three types a key holds.
 enum Kind { kInt = 0, kFloat = 1, kString = 2 };
 
+// An SQLite failure with its primary result code, so that damage can be told from a busy
+// or unreachable file.
+class DbError : public Error {
+public:
+    DbError(const std::string& message, int code) : Error(message), code(code) {}
+    int code;
+};
+
+bool IsDamage(int code) {
+    switch (code & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+        case SQLITE_ERROR:  // a table of another shape
+        case SQLITE_MISMATCH:
+            return true;
+        default:
+            return false;
+    }
+}
+
 struct Store {
     sqlite3* db = nullptr;
     std::string path;
@@ -44,7 +65,8 @@ class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : m_db(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw Error(std::string("stored settings: ") + sqlite3_errmsg(db));
+            throw DbError(std::string("stored settings: ") + sqlite3_errmsg(db),
+                          sqlite3_errcode(db));
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
@@ -66,7 +88,7 @@ void Exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db);
         sqlite3_free(err);
-        throw Error("stored settings: " + msg + " (in \"" + sql + "\")");
+        throw DbError(msg + " (in \"" + sql + "\")", sqlite3_errcode(db));
     }
 }
 
@@ -86,7 +108,8 @@ void OpenAndLoad(Store& s) {
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK)
-        throw Error(std::string("cannot open: ") + (s.db ? sqlite3_errmsg(s.db) : "out of memory"));
+        throw DbError(
+            std::string("cannot open: ") + (s.db ? sqlite3_errmsg(s.db) : "out of memory"), rc);
     sqlite3_busy_timeout(s.db, 2000);
     Exec(s.db, "PRAGMA journal_mode=WAL");
     // NORMAL in WAL mode: a committed transaction survives a crash of the process.
@@ -94,9 +117,11 @@ void OpenAndLoad(Store& s) {
     {
         Statement check(s.db, "PRAGMA quick_check");
         if (check.Step() != SQLITE_ROW)
-            throw Error(std::string("check failed: ") + sqlite3_errmsg(s.db));
+            throw DbError(std::string("check failed: ") + sqlite3_errmsg(s.db),
+                          sqlite3_errcode(s.db));
         const char* r = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-        if (!r || std::string(r) != "ok") throw Error(std::string("damaged: ") + (r ? r : "?"));
+        if (!r || std::string(r) != "ok")
+            throw DbError(std::string("damaged: ") + (r ? r : "?"), SQLITE_CORRUPT);
     }
     Exec(s.db,
          "CREATE TABLE IF NOT EXISTS prefs(key BLOB PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
@@ -106,7 +131,9 @@ void OpenAndLoad(Store& s) {
     for (;;) {
         int step = read.Step();
         if (step == SQLITE_DONE) break;
-        if (step != SQLITE_ROW) throw Error(std::string("cannot read: ") + sqlite3_errmsg(s.db));
+        if (step != SQLITE_ROW)
+            throw DbError(std::string("cannot read: ") + sqlite3_errmsg(s.db),
+                          sqlite3_errcode(s.db));
         const void* kb = sqlite3_column_blob(read.get(), 0);
         std::string key(static_cast<const char*>(kb ? kb : ""),
                         sqlite3_column_bytes(read.get(), 0));
@@ -181,11 +208,14 @@ void PlayerPrefs::Open(const std::string& folder) {
     try {
         OpenAndLoad(s);
         return;
-    } catch (const Error& e) {
+    } catch (const DbError& e) {
         CloseDb(s);
         s.values.clear();
         std::error_code ec;
-        if (!fs::exists(s.path, ec)) throw Error("stored settings " + s.path + ": " + e.what());
+        // Only damage moves the file: a busy, locked or unreachable file is left alone.
+        if (!IsDamage(e.code) || !fs::exists(s.path, ec))
+            throw Error("stored settings " + s.path + " cannot be opened (" + e.what() +
+                        "); the file is left as it is");
         s.movedAside = MoveAside(s.path);
         Log::Error("stored settings " + s.path + " cannot be read (" + e.what() +
                    "); the file was moved aside to " + s.movedAside +

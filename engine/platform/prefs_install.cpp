@@ -14,6 +14,9 @@ public:
         if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
     }
     void EndFrame() override { PlayerPrefs::Save(); }
+    // Modules after this one may still write in their EndFrame: those changes go out at
+    // the start of the next frame.
+    void BeginFrame() override { PlayerPrefs::Save(); }
     void OnShutdown() override { PlayerPrefs::Close(); }
 };
 

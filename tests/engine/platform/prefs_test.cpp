@@ -7,7 +7,10 @@
 #include <fstream>
 #include <memory>
 
+#include <sqlite3.h>
+
 #include "engine/core/engine.h"
+#include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/engine_setup.h"
 #include "engine/platform/player_prefs.h"
@@ -124,6 +127,31 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     Reopen();
     EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 2);
     EXPECT_TRUE(PlayerPrefs::lastMovedAside().empty());
+}
+
+TEST_F(PrefsTest, AFileOfAnotherShapeIsDamageButAnUnreachableOneIsLeftAlone) {
+    PlayerPrefs::Close();
+    const std::string file = dir + "/prefs.sqlite3";
+    fs::remove(file);
+    fs::remove(file + "-wal");
+    fs::remove(file + "-shm");
+    // A valid database whose table is not ours.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE prefs(a INTEGER)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    PlayerPrefs::Open(dir);
+    EXPECT_FALSE(PlayerPrefs::lastMovedAside().empty());
+    PlayerPrefs::Close();
+
+    // A folder that cannot hold the file: an error, and nothing is moved.
+    const std::string blocked = dir + "/blocked";
+    fs::create_directories(blocked + "/prefs.sqlite3");  // a folder where the file should be
+    EXPECT_THROW(PlayerPrefs::Open(blocked), engine::Error);
+    EXPECT_TRUE(fs::is_directory(blocked + "/prefs.sqlite3"));
+    PlayerPrefs::Open(dir);
 }
 
 TEST(PrefsEngineTest, ChangesAreWrittenAtTheEndOfTheFrame) {
