@@ -15,8 +15,8 @@ engine::Vec2 StageData::ParsePoint(const std::string& text) {
     if (comma == std::string_view::npos)
         throw engine::Error("point \"" + text + "\" must be x,y (no comma found)");
     std::string_view xs = s.substr(0, comma);
-    std::string_view rest = s.substr(comma + 1);
-    std::string_view ys = rest.substr(0, rest.find(','));
+    std::string_view ys = s.substr(comma + 1);
+    if (size_t second = ys.find(','); second != std::string_view::npos) ys = ys.substr(0, second);
     engine::Vec2 p;
     // An empty part is a cut-off point, not a zero.
     if (xs.find_first_not_of(" \t") == std::string_view::npos ||

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <pugixml.hpp>
 
 #include "engine/assets/resources.h"
@@ -56,15 +58,12 @@ bool IsDecimalReal(std::string_view s) {
 }
 
 template <class F>
-bool ParseReal(std::string_view text, F& out) {
-    std::string_view s = Trim(text);
-    if (s.empty()) {
-        out = 0;
-        return true;
-    }
+bool ParseRealSlow(std::string_view s, F& out) {
     if (!IsDecimalReal(s)) return false;
-    if (s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '+') return false;
+    if (s.front() == '+') {
+        s.remove_prefix(1);
+        if (s.empty() || s.front() == '+' || s.front() == '-') return false;
+    }
     F v{};
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (ec != std::errc() || end != s.data() + s.size()) return false;
@@ -73,35 +72,82 @@ bool ParseReal(std::string_view text, F& out) {
     return true;
 }
 
-// All text inside an element (a key or a string may be split by comments or CDATA).
-std::string ElementText(const pugi::xml_node& e) {
-    pugi::xml_node first = e.first_child();
-    if (!first) return {};
-    if (!first.next_sibling() &&
-        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return first.value();
-    std::string out;
-    for (pugi::xml_node n = first; n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            out += n.value();
-        else if (n.type() == pugi::node_element)
-            out += ElementText(n);
+// Exact powers of ten: up to 1e10 in a float (5^10 < 2^24), 1e22 in a double.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Tables are full of short decimals ("-1.25"): when the digits and the power of ten are
+// both exact in F, one IEEE division is the correctly rounded value, the same as
+// from_chars gives. Everything else (exponents, long mantissas) takes from_chars.
+template <class F>
+bool ParseReal(std::string_view text, F& out) {
+    if (text.empty()) {
+        out = 0;
+        return true;
     }
+    std::string_view s = text;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    if (space(s.front()) || space(s.back())) {
+        s = Trim(s);
+        if (s.empty()) {
+            out = 0;
+            return true;
+        }
+    }
+    const char* p = s.data();
+    const char* end = p + s.size();
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t mantissa = 0;
+    const char* intStart = p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    ptrdiff_t intDigits = p - intStart;
+    ptrdiff_t fraction = 0;
+    if (p < end && *p == '.') {
+        const char* fracStart = ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = p - fracStart;
+    }
+    constexpr uint64_t kExact = std::is_same_v<F, float> ? (1u << 24) : (1ull << 53);
+    constexpr ptrdiff_t kMaxPow = std::is_same_v<F, float> ? 10 : 22;
+    if (p != end || intDigits + fraction == 0 || intDigits + fraction > 19 ||
+        mantissa > kExact || fraction > kMaxPow)
+        return ParseRealSlow(s, out);
+    F v = static_cast<F>(mantissa) / static_cast<F>(kPow10[fraction]);
+    out = negative ? -v : v;
+    return true;
+}
+
+// All text inside an element (a key or a string may be split by comments or CDATA). The
+// document is parsed with its first text embedded in the element's value; the rest, if
+// any, follows as children.
+void AppendText(const pugi::xml_node& e, std::string& out) {
+    out += e.value();
+    for (pugi::xml_node n = e.first_child(); n; n = n.next_sibling()) {
+        pugi::xml_node_type t = n.type();
+        if (t == pugi::node_pcdata || t == pugi::node_cdata)
+            out += n.value();
+        else if (t == pugi::node_element)
+            AppendText(n, out);
+    }
+}
+
+std::string ElementText(const pugi::xml_node& e) {
+    if (!e.first_child()) return e.value();
+    std::string out;
+    AppendText(e, out);
     return out;
 }
 
-// Only the elements' own text: the single-pcdata case without a copy (number parsing).
+// The same without a copy in the usual case of plain text (number parsing).
 std::string_view ElementTextView(const pugi::xml_node& e, std::string& storage) {
-    pugi::xml_node first = e.first_child();
-    if (!first) return {};
-    if (!first.next_sibling() &&
-        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return first.value();
-    storage = ElementText(e);
+    if (!e.first_child()) return e.value();
+    AppendText(e, storage);
     return storage;
 }
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 std::string WithSource(std::string_view source, const std::string& message) {
     return source.empty() ? message : std::string(source) + ": " + message;
@@ -116,6 +162,9 @@ int LineOf(std::string_view text, ptrdiff_t offset) {
 }
 
 }  // namespace
+
+static_assert(PList::kParseOptions ==
+              (pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata));
 
 const char* PListKindName(PListKind kind) {
     return KindNames[static_cast<int>(kind)];
@@ -332,6 +381,10 @@ PListValue ParsePListValue(const pugi::xml_node& e) {
         case 'a':
             if (std::strcmp(name, "array") == 0) {
                 PListArray items;
+                size_t count = 0;
+                for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+                    count += c.type() == pugi::node_element;
+                items.reserve(count);
                 size_t index = 0;
                 for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
                     if (c.type() != pugi::node_element) continue;
@@ -358,8 +411,10 @@ bool ParsePListInt(std::string_view text, int32_t& out) {
         out = 0;
         return true;
     }
-    if (s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '+') return false;
+    if (s.front() == '+') {
+        s.remove_prefix(1);
+        if (s.empty() || s.front() == '+' || s.front() == '-') return false;
+    }
     int32_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
     if (ec != std::errc() || end != s.data() + s.size()) return false;
@@ -391,7 +446,7 @@ PList::PList(const pugi::xml_document& document) {
 
 PList PList::Parse(std::string_view xmlText, std::string_view sourceName) {
     pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_buffer(xmlText.data(), xmlText.size(), kParseOptions);
+    pugi::xml_parse_result r = doc.load_buffer(xmlText.data(), xmlText.size(), PList::kParseOptions);
     if (!r)
         throw Error(WithSource(sourceName, std::string("not well-formed XML at line ") +
                                                std::to_string(LineOf(xmlText, r.offset)) + ": " +

@@ -84,6 +84,11 @@ public:
     /// Clears nothing (it is new) and parses the file at `filePath` (any file name).
     explicit PList(const std::string& filePath);
 
+    /// pugixml options of Parse: white-space-only text kept ("<string> </string>" is " "),
+    /// the document type skipped, an element's first text stored as its value. Pass them
+    /// when loading a document for the constructor from a document.
+    static constexpr unsigned kParseOptions = 0x0004 | 0x0010 | 0x0020 | 0x0040 | 0x0400 | 0x2000;
+
     /// Parses XML text. The document type is skipped, never processed or fetched.
     /// `sourceName` only names the text in error messages.
     static PList Parse(std::string_view xmlText, std::string_view sourceName = "");

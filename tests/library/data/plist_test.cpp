@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
 #include <fstream>
 
 #include "engine/core/error.h"
@@ -137,6 +139,60 @@ TEST(PList, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(p.GetSingle("r"), 1.5f);
     EXPECT_EQ(p.GetDouble("d"), -27.5);
     if (!switched) GTEST_LOG_(INFO) << "no comma locale installed; checked in the C locale only";
+}
+
+TEST(PList, NumberForms) {
+    using namespace Velmora::Library::Data;
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } reals[] = {
+        {"1.5", true, 1.5},   {"-0.25", true, -0.25}, {"+3", true, 3},      {" 2 ", true, 2},
+        {".5", true, 0.5},    {"5.", true, 5},        {"1e3", true, 1000},  {"-2.5E-1", true, -0.25},
+        {"", true, 0},        {"+-1", false, 0},      {"--1", false, 0},    {"1.2.3", false, 0},
+        {".", false, 0},      {"1,5", false, 0},      {"0x1p3", false, 0},  {"infinity", false, 0},
+        {"1 2", false, 0},    {"123456789012.5", true, 123456789012.5},
+    };
+    for (const auto& c : reals) {
+        double d = 99;
+        float f = 99;
+        EXPECT_EQ(ParsePListDouble(c.text, d), c.ok) << c.text;
+        EXPECT_EQ(ParsePListFloat(c.text, f), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(d, c.value) << c.text;
+            EXPECT_EQ(f, static_cast<float>(c.value)) << c.text;
+        }
+    }
+    int32_t i = 0;
+    EXPECT_TRUE(ParsePListInt("+7", i));
+    EXPECT_EQ(i, 7);
+    EXPECT_TRUE(ParsePListInt("-2147483648", i));
+    EXPECT_EQ(i, INT32_MIN);
+    EXPECT_FALSE(ParsePListInt("+-7", i));
+    EXPECT_FALSE(ParsePListInt("7.0", i));
+}
+
+TEST(PList, ShortDecimalsRoundLikeTheLibrary) {
+    // The quick path for short decimals must give the correctly rounded value.
+    using namespace Velmora::Library::Data;
+    uint32_t x = 12345;
+    for (int n = 0; n < 20000; ++n) {
+        x = x * 1103515245u + 12345u;
+        char text[32];
+        int digits = static_cast<int>(x % 9);
+        std::snprintf(text, sizeof text, "%s%u.%0*u", (x & 1) ? "-" : "", (x >> 8) % 100000,
+                      digits, digits ? (x >> 3) % 1000000 : 0u);
+        float f = 0, want = 0;
+        double d = 0, wantD = 0;
+        ASSERT_TRUE(ParsePListFloat(text, f)) << text;
+        ASSERT_TRUE(ParsePListDouble(text, d)) << text;
+        const char* start = text;
+        std::from_chars(start, text + std::strlen(text), want);
+        std::from_chars(start, text + std::strlen(text), wantD);
+        ASSERT_EQ(f, want) << text;
+        ASSERT_EQ(d, wantD) << text;
+    }
 }
 
 TEST(PList, TheDocumentTypeIsNeverExpanded) {
