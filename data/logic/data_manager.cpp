@@ -14,6 +14,7 @@ void DataManager::Initialize() {
     list.push_back(StringBagStorage());
     list.push_back(StageDataStorage());
     list.push_back(GlobalValueDataStorage());
+    m_ready = true;
 }
 
 Velmora::StringBagStorage* DataManager::StringBagStorage() {

@@ -42,6 +42,10 @@ public:
     /// first step runs inside that call.
     engine::Routine LoadData(std::function<void(bool)> done);
 
+    /// True once Initialize has loaded every table (listeners of a language change raised
+    /// while the string bag is being built see false).
+    bool IsReady() const { return m_ready; }
+
     /// The storages start-up waits for, in creation order.
     std::vector<LogicDataStorageBase*> list;
     /// Folder of the tables among the resources.
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<Velmora::GlobalValueDataStorage> globalValueDataStorage;
 
     bool AllLoaded() const;
+    bool m_ready = false;
 };
 
 }  // namespace Velmora

@@ -1,4 +1,6 @@
 #include "data/logic/data_manager.h"
+#include "data/logic/font_resize.h"
+#include "data/logic/text_localization_component.h"
 #include "engine/assets/component_registry.h"
 #include "game/game_setup.h"
 
@@ -6,6 +8,8 @@ namespace Velmora {
 
 void RegisterLogicDataComponents(engine::ComponentRegistry& r) {
     r.Add<DataManager>("DataManager");
+    r.Add<TextLocalizationComponent>("TextLocalizationComponent");
+    r.Add<FontResize>("FontResize");
 }
 
 void DeclareLogicDataCommandLine() {}

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/ui/font.h"
 #include "library/data/plist.h"
 
 namespace Velmora {
@@ -66,6 +67,21 @@ std::string StringBagStorage::Unescape(std::string_view text) {
         }
     }
     return out;
+}
+
+const char* StringBagStorage::FontLanguage(SupportLanguage language) {
+    switch (language) {
+        case SupportLanguage::kKorean:
+            return "ko";
+        case SupportLanguage::kJapanese:
+            return "ja";
+        case SupportLanguage::kChineseCn:
+            return "zh-Hans";
+        case SupportLanguage::kChineseTw:
+            return "zh-Hant";
+        default:
+            return "en";
+    }
 }
 
 SupportLanguage StringBagStorage::DeviceLanguage() {
@@ -149,6 +165,9 @@ void StringBagStorage::ChangeLanguage(SupportLanguage language) {
     // Load replaces the bag only when the whole file is good, so a failure changes nothing.
     LogicDataStorageBase::Load(m_path + name);
     m_currentLanguage = language;
+    // Han characters are drawn with the face of the chosen script (and Hangul, kana with
+    // theirs), so every text follows the language without per-text settings.
+    engine::Font::SetLanguage(FontLanguage(language));
     engine::PlayerPrefs::SetInt(m_kLanguageString, static_cast<int>(language));
     if (LanguageChanged.HasListeners()) LanguageChanged.Invoke(language);
 }

@@ -72,6 +72,8 @@ public:
     static std::string Unescape(std::string_view text);
     /// The start language when nothing is stored: from the device's system language.
     static SupportLanguage DeviceLanguage();
+    /// The text widgets' language tag of a language ("ko", "zh-Hant"; "en" otherwise).
+    static const char* FontLanguage(SupportLanguage language);
 
     static constexpr const char* m_kLanguageString = "StringBagLanguage";
     static constexpr const char* kKeyNotFound = "String Bag Key Not Found";

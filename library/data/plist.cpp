@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <pugixml.hpp>
+#include <type_traits>
 
 #include "engine/assets/resources.h"
 #include "engine/core/error.h"
@@ -112,8 +112,8 @@ bool ParseReal(std::string_view text, F& out) {
     }
     constexpr uint64_t kExact = std::is_same_v<F, float> ? (1u << 24) : (1ull << 53);
     constexpr ptrdiff_t kMaxPow = std::is_same_v<F, float> ? 10 : 22;
-    if (p != end || intDigits + fraction == 0 || intDigits + fraction > 19 ||
-        mantissa > kExact || fraction > kMaxPow)
+    if (p != end || intDigits + fraction == 0 || intDigits + fraction > 19 || mantissa > kExact ||
+        fraction > kMaxPow)
         return ParseRealSlow(s, out);
     F v = static_cast<F>(mantissa) / static_cast<F>(kPow10[fraction]);
     out = negative ? -v : v;
@@ -147,7 +147,6 @@ std::string_view ElementTextView(const pugi::xml_node& e, std::string& storage) 
     AppendText(e, storage);
     return storage;
 }
-
 
 std::string WithSource(std::string_view source, const std::string& message) {
     return source.empty() ? message : std::string(source) + ": " + message;
@@ -446,7 +445,8 @@ PList::PList(const pugi::xml_document& document) {
 
 PList PList::Parse(std::string_view xmlText, std::string_view sourceName) {
     pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_buffer(xmlText.data(), xmlText.size(), PList::kParseOptions);
+    pugi::xml_parse_result r =
+        doc.load_buffer(xmlText.data(), xmlText.size(), PList::kParseOptions);
     if (!r)
         throw Error(WithSource(sourceName, std::string("not well-formed XML at line ") +
                                                std::to_string(LineOf(xmlText, r.offset)) + ": " +
