@@ -48,7 +48,7 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 }
 
 void AudioSource::SetVolume(float v) {
-    m_volume = std::clamp(v, 0.0f, 1.0f);
+    m_volume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
     m_alDirty = true;
 }
 
