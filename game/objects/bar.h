@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 
 namespace engine {
 class GameObject;
+class PhysicsMaterial2D;
 class Rigidbody2D;
 class SpriteRenderer;
 class Transform;
@@ -137,8 +139,12 @@ public:
 
 private:
     void setShadow();
+    void SetShadowOrder();
     void PlaceShadow();
     void MoveStep();
+
+    // The spring plate's bounce surface (made once, kept for the plate's life).
+    std::shared_ptr<engine::PhysicsMaterial2D> m_springMaterial;
 };
 
 }  // namespace Velmora

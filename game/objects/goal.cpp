@@ -1,17 +1,100 @@
 #include "game/objects/goal.h"
 
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/particle_system.h"
 #include "engine/assets/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/platform/vibration.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/objects/object_support.h"
+#include "sound/sound_manager.h"
 
 namespace Velmora {
 
+namespace {
+constexpr const char* kShadowSprite = "UI/InGame/play_goal1_s";
+constexpr const char* kHamsterGroup = "HAMSTER";
+constexpr const char* kFullState = "GoalAnimation";
+constexpr const char* kHalfState = "GoalAnimation_sub";
+
+template <size_t N>
+std::vector<int> Pattern(const int (&ms)[N]) {
+    return std::vector<int>(std::begin(ms), std::end(ms));
+}
+}  // namespace
+
 void Goal::Describe(engine::Fields<Goal>& f) {
-    f("goal1", &Goal::goal1)("goal2", &Goal::goal2)("zAngle", &Goal::zAngle);
+    f("goal1", &Goal::goal1)("goal2", &Goal::goal2)("halfParticle", &Goal::halfParticle)(
+        "zAngle", &Goal::zAngle);
 }
 
-void Goal::HalfClear() {}
-void Goal::Clear() {}
-void Goal::Awake() {}
-void Goal::LateUpdate() {}
-void Goal::PlaceShadow() {}
+void Goal::Awake() {
+    if (goal1) goal1->SetActive(true);
+    engine::GameObject* go = gameObject();
+    transCaster = transform();
+    engine::GameObject* shadow = go->FindChild("Shadow");
+    if (!shadow) shadow = engine::GameObject::Create("Shadow", go);
+    shadow->transform()->SetParent(transform(), false);
+    shadow->name = "Shadow";
+    shadow->transform()->SetLocalRotation(0);
+    transShadow = shadow->transform();
+
+    if (goal1) sprRndCaster = goal1->GetComponent<engine::SpriteRenderer>();
+    auto* shadowRenderer = shadow->GetComponent<engine::SpriteRenderer>();
+    if (!shadowRenderer) shadowRenderer = shadow->AddComponent<engine::SpriteRenderer>();
+    sprRndShadow = shadowRenderer;
+    shadowRenderer->SetSprite(LoadStageSprite(kShadowSprite));
+    shadowRenderer->color = CurrentShadowColor();
+    if (engine::SpriteRenderer* caster = sprRndCaster.Get()) {
+        shadowRenderer->SetDrawMode(caster->drawMode());
+        shadowRenderer->SetSize(caster->size());
+        shadowRenderer->sortingLayerName = caster->sortingLayerName;
+    }
+    shadowRenderer->sortingOrder = kShadowOrder;
+
+    if (goal2) goal2->SetActive(false);
+    if (engine::Transform* parent = transform()->parent();
+        parent && parent->gameObject()->name == kHamsterGroup)
+        zAngle = parent->localRotation();
+    PlaceShadow();
+}
+
+void Goal::LateUpdate() {
+    PlaceShadow();
+}
+
+void Goal::PlaceShadow() {
+    engine::Transform* shadow = transShadow.Get();
+    if (!shadow) return;
+    if (engine::Transform* parent = transform()->parent();
+        parent && parent->gameObject()->name == kHamsterGroup)
+        zAngle = parent->localRotation();
+    float angle = (zAngle + transform()->localRotation()) * engine::kDeg2Rad;
+    engine::Vec2 origin = goal1 ? goal1->transform()->localPosition().xy() : engine::Vec2{};
+    PlaceShadowBelow(*shadow, angle, origin);
+}
+
+void Goal::HalfClear() {
+    if (goal1) goal1->SetActive(false);
+    if (auto* sound = SoundManager::Instance()) sound->PlaySFX(AudioClipType::Pufflo2);
+    if (VibrationSettingOn()) engine::Vibration::VibratePattern(Pattern(kHalfClearPattern));
+    if (goal2) goal2->SetActive(true);
+    if (engine::ParticleSystem* particle = halfParticle.Get()) particle->playOnAwake = true;
+    if (goal2)
+        if (auto* animator = goal2->GetComponent<engine::Animator>()) animator->Play(kHalfState, 0);
+}
+
+void Goal::Clear() {
+    if (goal1) goal1->SetActive(false);
+    if (auto* sound = SoundManager::Instance()) sound->PlaySFX(AudioClipType::Pufflo1);
+    if (VibrationSettingOn()) engine::Vibration::VibratePattern(Pattern(kFullClearPattern));
+    if (goal2 && !goal2->activeSelf()) goal2->SetActive(true);
+    if (goal2)
+        if (auto* animator = goal2->GetComponent<engine::Animator>()) animator->Play(kFullState, 0);
+}
 
 }  // namespace Velmora

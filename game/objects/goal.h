@@ -29,9 +29,9 @@ public:
     engine::Ref<engine::Transform> transShadow;
 
     /// Half-clear vibration pattern: pause, pulse… in milliseconds.
-    static constexpr long long kHalfClearPattern[] = {0, 10, 85, 50};
+    static constexpr int kHalfClearPattern[] = {0, 10, 85, 50};
     /// Full-clear vibration pattern, milliseconds.
-    static constexpr long long kFullClearPattern[] = {0, 10, 140, 10, 90, 10, 90, 50};
+    static constexpr int kFullClearPattern[] = {0, 10, 140, 10, 90, 10, 90, 50};
 
     static void Describe(engine::Fields<Goal>& f);
 

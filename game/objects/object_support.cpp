@@ -1,0 +1,55 @@
+#include "game/objects/object_support.h"
+
+#include <cmath>
+
+#include "data/player/user_manager.h"
+#include "engine/assets/template.h"
+#include "engine/core/transform.h"
+#include "engine/render/sprite.h"
+#include "game/flow/game_manager.h"
+#include "library/resource_manager.h"
+
+namespace Velmora {
+
+namespace {
+template <class T>
+std::shared_ptr<T> LoadCached(const std::string& path) {
+    // The resource manager is the run's cache; scenes built without the start-up scene
+    // (tests, tools) fall back to the engine's own cache, which loads the same files.
+    if (auto* rm = Library::ResourceManager::Instance()) return rm->Load<T>(path);
+    return engine::Resources::Load<T>(path);
+}
+}  // namespace
+
+std::shared_ptr<engine::Sprite> LoadStageSprite(const std::string& path) {
+    return LoadCached<engine::Sprite>(path);
+}
+
+std::shared_ptr<engine::Prefab> LoadStageTemplate(const std::string& path) {
+    return LoadCached<engine::Prefab>(path);
+}
+
+std::string SpriteName(const engine::Sprite& sprite) {
+    const std::string& p = sprite.path;
+    auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+engine::Color CurrentShadowColor() {
+    if (auto* gm = GameManager::Instance()) return gm->ShadowColor[gm->ColorNum & 3];
+    // No game flow in this scene: the first theme, as stage 1 shows it.
+    return engine::Color(17 / 255.0f, 145 / 255.0f, 156 / 255.0f);
+}
+
+void PlaceShadowBelow(engine::Transform& shadow, float theta, engine::Vec2 origin) {
+    engine::Vec3 p = shadow.localPosition();
+    shadow.SetLocalPosition(
+        {origin.x - kShadowDrop * std::sin(theta), origin.y - kShadowDrop * std::cos(theta), p.z});
+}
+
+bool VibrationSettingOn() {
+    auto* user = UserManager::Instance();
+    return user && user->GetVibe();
+}
+
+}  // namespace Velmora
