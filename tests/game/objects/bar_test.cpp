@@ -226,7 +226,7 @@ TEST_F(BarTest, EveryKindCastsItsShadowBelowItInTheThemeColour) {
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->barType, type);
         Assemble(go, false);
-        game.Step();
+        game.Step(2);  // a cannon learns its holder's angle in its first frame
 
         GameObject* shadow = go->FindChild("Shadow");
         ASSERT_TRUE(shadow);
