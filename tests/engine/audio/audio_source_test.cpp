@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -181,6 +182,30 @@ TEST(AudioClipTest, DecodesWavAndRejectsGarbage) {
     } catch (const engine::Error& e) {
         EXPECT_NE(std::string(e.what()).find("Sound/junk"), std::string::npos);
     }
+}
+
+TEST(AudioClipTest, DecodesOggVorbis) {
+    std::string dir = testing_support::MakeTempDir("sweetink-ogg");
+    std::string file = dir + "/tone.ogg";
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+    std::vector<short> samples(22050 / 4);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = short(8000 * std::sin(double(i) * 0.05));
+    sf_writef_short(out, samples.data(), sf_count_t(samples.size()));
+    sf_close(out);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    auto clip = AudioClip::Decode("Sound/tone", bytes);
+    EXPECT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->frequency(), 22050);
+    EXPECT_NEAR(clip->length(), 0.25f, 0.01f);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(AudioClipTest, LoadsSoundResourcesByPath) {
