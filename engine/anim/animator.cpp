@@ -326,8 +326,8 @@ void Animator::Apply(const AnimationClip& clip, float t) {
 }
 
 void Animator::Describe(Fields<Animator>& f) {
-    f("controller", &Animator::controllerPath)("speed", &Animator::speed)("unscaledTime",
-                                                                          &Animator::unscaledTime);
+    f("controllerPath", &Animator::controllerPath)("speed", &Animator::speed)(
+        "unscaledTime", &Animator::unscaledTime);
 }
 
 }  // namespace engine

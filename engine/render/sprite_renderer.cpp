@@ -135,13 +135,28 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
     SDL_Texture* tex = m_sprite->GetTexture(ctx.renderer, density);
     if (!tex) return;
     uint64_t stamp = transform()->changeStamp();
+    if (m_vertTexW != m_sprite->textureWidth()) m_vertStamp = 0;  // the inset follows the texture
+    m_vertTexW = m_sprite->textureWidth();
     if (m_vertStamp != stamp || m_vertView != ctx.viewStamp || !(m_vertColor == color) ||
         m_vertices.size() != m_local.size()) {
         SDL_Color c = ToSdl(color);
         m_vertices.resize(m_local.size());
-        for (size_t i = 0; i < m_local.size(); ++i) {
-            Vec2 p = ctx.WorldToPixel(m.Apply(m_local[i].pos));
-            m_vertices[i] = SDL_Vertex{{p.x, p.y}, c, {m_local[i].uv.x, m_local[i].uv.y}};
+        // Pieces cut from inside the picture (borders, tiles) stop half a texel short of
+        // their cut, so sampling never picks up the neighbouring piece's pixels.
+        float hu = 0.5f / std::max(1, m_sprite->textureWidth());
+        float hv = 0.5f / std::max(1, m_sprite->textureHeight());
+        for (size_t q = 0; q + 3 < m_local.size(); q += 4) {
+            float u0 = m_local[q].uv.x, u1 = m_local[q + 1].uv.x;
+            float v0 = m_local[q].uv.y, v1 = m_local[q + 3].uv.y;  // bottom, top
+            if (u0 > 0) u0 = std::min(u0 + hu, (u0 + u1) * 0.5f);
+            if (u1 < 1) u1 = std::max(u1 - hu, (u0 + u1) * 0.5f);
+            if (v0 < 1) v0 = std::max(v0 - hv, (v0 + v1) * 0.5f);
+            if (v1 > 0) v1 = std::min(v1 + hv, (v0 + v1) * 0.5f);
+            const Vec2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            for (size_t k = 0; k < 4; ++k) {
+                Vec2 p = ctx.WorldToPixel(m.Apply(m_local[q + k].pos));
+                m_vertices[q + k] = SDL_Vertex{{p.x, p.y}, c, {uv[k].x, uv[k].y}};
+            }
         }
         size_t quads = m_local.size() / 4;
         m_indices.resize(quads * 6);

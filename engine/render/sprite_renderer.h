@@ -64,6 +64,7 @@ private:
     std::vector<int> m_indices;
     uint64_t m_vertStamp = 0;
     uint64_t m_vertView = 0;
+    int m_vertTexW = 0;
     Color m_vertColor{-1, -1, -1, -1};
 };
 

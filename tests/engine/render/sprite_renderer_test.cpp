@@ -31,3 +31,146 @@ TEST(SpriteRendererTest, RedSquareLandsOnTheExpectedPixelsOfTheReferenceCamera) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpriteRendererTest, DrawOrderIsLayerThenOrderThenHierarchy) {
+    RenderFixture f;
+    engine::SortingLayers::Set({"Background", "Default", "Foreground"});
+    // Same place: the later sibling wins a tie, a higher order beats it, a later layer beats both.
+    auto* a = f.Square({-3, 0}, Color(1, 0, 0), 5);
+    f.Square({-3, 0}, Color(0, 1, 0), 5);  // later in the hierarchy: on top of a
+    auto* b = f.Square({0, 0}, Color(1, 0, 0), 6);
+    f.Square({0, 0}, Color(0, 1, 0), 5);  // lower order: below b despite coming later
+    auto* c = f.Square({3, 0}, Color(1, 0, 0), -100);
+    c->sortingLayerName = "Foreground";
+    f.Square({3, 0}, Color(0, 1, 0), 100);  // Default layer: below c
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({-3, 0}), kGreen);
+    EXPECT_EQ(f.PixelAtWorld({0, 0}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({3, 0}), kRed);
+    (void)a;
+    (void)b;
+    // Children draw after their parent at equal order.
+    auto* parent = f.Square({0, 3}, Color(1, 0, 0));
+    auto* child = engine::GameObject::Create("Child", parent->gameObject());
+    child->AddComponent<engine::SpriteRenderer>()->SetSprite(
+        engine::Sprite::Solid(50, 50, Color(0, 1, 0)));
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({0, 3}), kGreen);
+    EXPECT_EQ(f.PixelAtWorld({0.4f, 3}), kRed);
+}
+
+TEST(SpriteRendererTest, ColourAlphaFlipRotationAndScaleApply) {
+    RenderFixture f;
+    auto* sr = f.Square({0, 0}, Color(1, 1, 1));
+    sr->color = Color(0, 0, 1, 0.5f);
+    f.Draw();
+    uint32_t p = f.PixelAtWorld({0, 0});
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), 128, 2);  // half blue over black
+    EXPECT_EQ(p >> 8, 0u);
+
+    sr->color = Color(1, 0, 0);
+    sr->transform()->SetLocalScale({3, 1, 1});
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({1.4f, 0}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({0, 0.6f}), kBlack);
+    sr->transform()->SetRotation(90);
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({0, 1.4f}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({1.4f, 0}), kBlack);
+}
+
+// A 100 x 20 picture whose left half is red and right half green, for flips and tiles.
+std::shared_ptr<engine::Sprite> HalfAndHalf() {
+    return engine::Sprite::FromSvg(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='20'>"
+        "<rect x='0' y='0' width='50' height='20' fill='#ff0000'/>"
+        "<rect x='50' y='0' width='50' height='20' fill='#00ff00'/></svg>",
+        "test/half");
+}
+
+TEST(SpriteRendererTest, FlipXMirrorsThePicture) {
+    RenderFixture f;
+    auto* o = engine::GameObject::Create("Half");
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->SetSprite(HalfAndHalf());
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({0.25f, 0}), kGreen);
+    sr->flipX = true;
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), kGreen);
+    EXPECT_EQ(f.PixelAtWorld({0.25f, 0}), kRed);
+}
+
+TEST(SpriteRendererTest, TiledStickOfLengthThreeCoversThreeWorldUnits) {
+    RenderFixture f;
+    auto* o = engine::GameObject::Create("Stick");
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->SetSprite(HalfAndHalf());  // 1.0 x 0.2 units
+    sr->SetDrawMode(engine::SpriteDrawMode::Tiled);
+    sr->SetSize({3, 0.2f});
+    o->transform()->SetPosition({0.5f, 0});
+    f.Draw();
+    // Spans x -1 .. 2; the picture repeats every unit (red then green halves).
+    EXPECT_EQ(f.PixelAtWorld({-0.97f, 0}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({1.97f, 0}), kGreen);
+    EXPECT_EQ(f.PixelAtWorld({-1.05f, 0}), kBlack);
+    EXPECT_EQ(f.PixelAtWorld({2.05f, 0}), kBlack);
+    for (float x : {-0.75f, 0.25f, 1.25f}) EXPECT_EQ(f.PixelAtWorld({x, 0}), kRed) << x;
+    for (float x : {-0.25f, 0.75f, 1.75f}) EXPECT_EQ(f.PixelAtWorld({x, 0}), kGreen) << x;
+    EXPECT_EQ(f.PixelAtWorld({0.5f, 0.15f}), kBlack);
+    // A tile cut short: length 2.5 ends after the red half of the third tile.
+    sr->SetSize({2.5f, 0.2f});
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({1.7f, 0}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({1.8f, 0}), kBlack);
+    EXPECT_EQ(sr->size().x, 2.5f);
+}
+
+TEST(SpriteRendererTest, TiledWithBorderKeepsTheEndsAndRepeatsTheMiddle) {
+    RenderFixture f;
+    // 10 px red ends, a 20 px green middle.
+    auto sprite = engine::Sprite::FromSvg(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20' data-border='10 0 10 0'>"
+        "<rect width='40' height='20' fill='#ff0000'/>"
+        "<rect x='10' width='20' height='20' fill='#00ff00'/></svg>");
+    EXPECT_EQ(sprite->borderLeft, 10);
+    auto* o = engine::GameObject::Create("Stick");
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->SetSprite(sprite);
+    sr->SetDrawMode(engine::SpriteDrawMode::Tiled);
+    sr->SetSize({2, 0.2f});
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({-0.95f, 0}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({0.95f, 0}), kRed);
+    for (float x : {-0.8f, -0.3f, 0.2f, 0.7f}) EXPECT_EQ(f.PixelAtWorld({x, 0}), kGreen) << x;
+}
+
+TEST(SpriteRendererTest, SvgIsRasterisedOnceAndOnlyAgainWhenDrawnMuchLarger) {
+    RenderFixture f;
+    auto* o = engine::GameObject::Create("Half");
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->SetSprite(HalfAndHalf());
+    EXPECT_EQ(sr->sprite()->rasterCount(), 0);  // nothing until drawn
+    for (int i = 0; i < 5; ++i) {
+        o->transform()->SetRotation(i * 10.0f);
+        f.Draw();
+    }
+    EXPECT_EQ(sr->sprite()->rasterCount(), 1);
+    // Drawn at about one output pixel per source pixel (99.6 px per unit, 100 px per unit).
+    EXPECT_GE(sr->sprite()->textureWidth(), 100);
+    EXPECT_LE(sr->sprite()->textureWidth(), 150);
+    // A smooth grow by 20 % costs at most one more rasterisation; shrinking costs none.
+    for (int i = 0; i <= 10; ++i) {
+        float s = 1.0f + 0.02f * i;
+        o->transform()->SetLocalScale({s, s, 1});
+        f.Draw();
+    }
+    o->transform()->SetLocalScale({0.5f, 0.5f, 1});
+    f.Draw();
+    EXPECT_LE(sr->sprite()->rasterCount(), 2);
+}
+
+}  // namespace
