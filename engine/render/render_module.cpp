@@ -186,7 +186,9 @@ void RenderModule::RemoveOverlay(int id) {
 
 void RenderModule::DrawQuad(SDL_Texture* texture, const Vec2 corners[4], Rect uv, Color color) {
     SDL_Color c = ToSdl(color);
-    float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
+    // SDL refuses a whole call when one coordinate strays outside 0..1.
+    float u0 = Clamp01(uv.x), v0 = Clamp01(uv.y), u1 = Clamp01(uv.x + uv.width),
+          v1 = Clamp01(uv.y + uv.height);
     SDL_Vertex v[4] = {{{corners[0].x, corners[0].y}, c, {u0, v0}},
                        {{corners[1].x, corners[1].y}, c, {u1, v0}},
                        {{corners[2].x, corners[2].y}, c, {u1, v1}},

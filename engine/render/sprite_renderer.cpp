@@ -47,10 +47,14 @@ void CutAxis(SpriteDrawMode mode, float len, float src, float b0, float b1,
         (mid1 - mid0) / tile > kMaxTilesPerAxis) {
         out.push_back({mid0, mid1, tb0, tb1});
     } else {
-        for (float p = mid0; p < mid1 - 1e-5f; p += tile) {
-            float e = std::min(p + tile, mid1);
-            out.push_back({p, e, tb0, tb0 + (tb1 - tb0) * ((e - p) / tile)});
-        }
+        // Whole tiles, then the cut one (a length within 1e-4 tiles of a whole number is whole).
+        int whole = static_cast<int>(std::floor((mid1 - mid0) / tile + 1e-4f));
+        for (int k = 0; k < whole; ++k)
+            out.push_back({mid0 + k * tile, std::min(mid0 + (k + 1) * tile, mid1), tb0, tb1});
+        float rest = mid1 - (mid0 + whole * tile);
+        if (rest > tile * 1e-4f)
+            out.push_back(
+                {mid1 - rest, mid1, tb0, std::min(tb1, tb0 + (tb1 - tb0) * (rest / tile))});
     }
     if (b1 > 0) out.push_back({len - b1, len, tb1, 1});
 }
@@ -152,11 +156,17 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
             if (u1 < 1) u1 = std::max(u1 - hu, (u0 + u1) * 0.5f);
             if (v0 < 1) v0 = std::max(v0 - hv, (v0 + v1) * 0.5f);
             if (v1 > 0) v1 = std::min(v1 + hv, (v0 + v1) * 0.5f);
+            // SDL refuses a whole call when one coordinate strays outside 0..1.
+            u0 = Clamp01(u0), u1 = Clamp01(u1), v0 = Clamp01(v0), v1 = Clamp01(v1);
             const Vec2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-            for (size_t k = 0; k < 4; ++k) {
-                Vec2 p = ctx.WorldToPixel(m.Apply(m_local[q + k].pos));
-                m_vertices[q + k] = SDL_Vertex{{p.x, p.y}, c, {uv[k].x, uv[k].y}};
-            }
+            Vec2 px[4];
+            for (size_t k = 0; k < 4; ++k) px[k] = ctx.WorldToPixel(m.Apply(m_local[q + k].pos));
+            // SDL's software renderer copies an axis-aligned quad as a rectangle but cannot
+            // turn the picture a quarter: a quad whose picture runs along the other axis is
+            // nudged off exact alignment so that it is drawn as triangles.
+            if (px[0].x == px[1].x || px[0].y == px[3].y) px[2].x += 1e-3f;
+            for (size_t k = 0; k < 4; ++k)
+                m_vertices[q + k] = SDL_Vertex{{px[k].x, px[k].y}, c, {uv[k].x, uv[k].y}};
         }
         size_t quads = m_local.size() / 4;
         m_indices.resize(quads * 6);

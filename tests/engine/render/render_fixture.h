@@ -15,8 +15,8 @@ namespace render_test {
 
 /// A headless engine (engine layers only) with the reference camera and drawing every frame.
 struct RenderFixture {
-    explicit RenderFixture(std::vector<std::string> args = {})
-        : game(std::move(args), /*installGame=*/false) {
+    explicit RenderFixture(std::vector<std::string> args = {}, bool installGame = false)
+        : game(std::move(args), installGame) {
         module = engine::RenderModule::Get();
         module->SetAlwaysDraw(true);
         auto* cam = engine::GameObject::Create("Main Camera");

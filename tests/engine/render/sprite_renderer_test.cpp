@@ -102,6 +102,16 @@ TEST(SpriteRendererTest, FlipXMirrorsThePicture) {
     f.Draw();
     EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), kGreen);
     EXPECT_EQ(f.PixelAtWorld({0.25f, 0}), kRed);
+    // Quarter turns keep the picture turned (the left half ends up below, then above).
+    sr->flipX = false;
+    for (float angle : {90.0f, -90.0f, 270.0f}) {
+        o->transform()->SetRotation(angle);
+        f.Draw();
+        bool up = angle == -90.0f || angle == 270.0f;
+        EXPECT_EQ(f.PixelAtWorld({0, -0.25f}), up ? kGreen : kRed) << angle;
+        EXPECT_EQ(f.PixelAtWorld({0, 0.25f}), up ? kRed : kGreen) << angle;
+        EXPECT_EQ(f.PixelAtWorld({0.3f, 0}), kBlack) << angle;  // 0.2 wide across
+    }
 }
 
 TEST(SpriteRendererTest, TiledStickOfLengthThreeCoversThreeWorldUnits) {
@@ -127,6 +137,22 @@ TEST(SpriteRendererTest, TiledStickOfLengthThreeCoversThreeWorldUnits) {
     EXPECT_EQ(f.PixelAtWorld({1.7f, 0}), kRed);
     EXPECT_EQ(f.PixelAtWorld({1.8f, 0}), kBlack);
     EXPECT_EQ(sr->size().x, 2.5f);
+}
+
+TEST(SpriteRendererTest, TiledLengthsThatRoundBadlyStillDrawEveryTile) {
+    // Tile widths like 0.4 do not add up exactly in floats; no tile may be lost or garbled.
+    RenderFixture f;
+    auto* o = engine::GameObject::Create("Thorns");
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->SetSprite(engine::Sprite::Solid(40, 48, Color(1, 0, 0)));
+    sr->SetDrawMode(engine::SpriteDrawMode::Tiled);
+    for (float len : {0.4f, 1.2f, 1.6f, 2.8f, 3.3f, 0.7f}) {
+        sr->SetSize({len, 0.48f});
+        f.Draw();
+        for (float x : {-len / 2 + 0.03f, -0.01f, 0.01f, len / 2 - 0.03f})
+            EXPECT_EQ(f.PixelAtWorld({x, 0}), kRed) << len << " at " << x;
+        EXPECT_EQ(f.PixelAtWorld({len / 2 + 0.03f, 0}), kBlack) << len;
+    }
 }
 
 TEST(SpriteRendererTest, TiledWithBorderKeepsTheEndsAndRepeatsTheMiddle) {
