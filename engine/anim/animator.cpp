@@ -326,7 +326,7 @@ void Animator::Apply(const AnimationClip& clip, float t) {
 }
 
 void Animator::Describe(Fields<Animator>& f) {
-    f("controllerPath", &Animator::controllerPath)("speed", &Animator::speed)(
+    f("controller", &Animator::controllerPath)("speed", &Animator::speed)(
         "unscaledTime", &Animator::unscaledTime);
 }
 
