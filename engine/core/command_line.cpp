@@ -48,7 +48,11 @@ void CommandLine::Parse(const std::vector<std::string>& args) {
         auto it = Declared().find(name);
         if (it == Declared().end())
             throw Error("command line: unknown option --" + name + "\n" + Usage());
-        if (!it->second.value.empty() && !inlineValue) {
+        const bool optionalValue = !it->second.value.empty() && it->second.value[0] == '[';
+        if (optionalValue && !inlineValue) {
+            // An optional value is the next argument unless that is another option.
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) value = args[++i];
+        } else if (!it->second.value.empty() && !inlineValue) {
             if (i + 1 >= args.size())
                 throw Error("command line: --" + name + " needs a value (" + it->second.value +
                             ")");

@@ -9,7 +9,8 @@ namespace engine {
 /// Parse, so an unknown option or a malformed value is a clear error at start.
 class CommandLine {
 public:
-    /// `value` names the value ("N", "FILE"); empty for a flag without value.
+    /// `value` names the value ("N", "FILE"); empty for a flag without value. A name in
+    /// brackets ("[FIRST-LAST]") makes the value optional: Get gives "" when it is left out.
     static void Declare(const std::string& name, const std::string& value, const std::string& help);
     /// Accepts `--name value` and `--name=value`. Throws engine::Error naming the option.
     static void Parse(const std::vector<std::string>& args);
