@@ -4,11 +4,16 @@
 
 #include "engine/assets/component_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/physics/polygon_collider2d.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/render/line_renderer.h"
+#include "game/flow/game_manager.h"
+#include "sound/sound_manager.h"
 
 namespace Velmora {
 
 void Line::Describe(engine::Fields<Line>& f) {
-    (void)f;
+    f("lineRenderer", &Line::lineRenderer)("polyCol", &Line::polyCol);
 }
 
 void Line::BuildOutline(const std::vector<engine::Vec2>& pts, float width,
@@ -16,34 +21,93 @@ void Line::BuildOutline(const std::vector<engine::Vec2>& pts, float width,
     out.clear();
     if (pts.size() < 2) return;
     const float h = width * 0.5f;
-    // Built as two halves: the minus side is reversed at the end instead of pushed at
-    // the front, which keeps this linear in the point count.
-    std::vector<engine::Vec2> minus;
-    minus.reserve(pts.size());
-    out.reserve(pts.size() * 2);
     const size_t k = pts.size() - 1;
+    // The minus side runs backwards: write it from the end of the first half so that the
+    // whole outline is built in one pass without inserting at the front.
+    out.resize(2 * (k + 1));
     for (size_t i = 0; i < k; ++i) {
         engine::Vec2 d = pts[i] - pts[i + 1];
         engine::Vec2 n = engine::Vec2(d.y, -d.x).Normalized();
-        minus.push_back(pts[i] - n * h);
-        out.push_back(pts[i] + n * h);
+        out[k - i] = pts[i] - n * h;
+        out[k + 1 + i] = pts[i] + n * h;
         if (i == k - 1) {
-            minus.push_back(pts[k] - n * h);
-            out.push_back(pts[k] + n * h);
+            out[0] = pts[k] - n * h;
+            out[2 * k + 1] = pts[k] + n * h;
         }
     }
-    out.insert(out.begin(), minus.rbegin(), minus.rend());
 }
 
-void Line::UpdateLIne(engine::Vec2) {}
-void Line::ColliderLine(engine::Vec2) {}
+engine::Rigidbody2D* Line::Body() const {
+    return gameObject()->GetComponent<engine::Rigidbody2D>();
+}
+
+void Line::FirstPoint(engine::Vec2 p) {
+    if (auto* r = lineRenderer.Get()) r->sortingOrder = 10;
+    distance = 0;
+    points.clear();
+    hasPoints = true;
+    if (auto* c = polyCol.Get()) c->SetEnabled(true);
+    points.push_back(p);
+}
+
+void Line::UpdateLIne(engine::Vec2 p) {
+    if (!hasPoints) {
+        FirstPoint(p);
+    } else {
+        float step = engine::Vec2::Distance(points.back(), p);
+        if (!(step > kMinStep)) return;
+        SoundManager::SFX(AudioClipType::line);
+        distance += step;
+        points.push_back(p);
+    }
+    SetRenderer(p);
+}
+
+void Line::ColliderLine(engine::Vec2 p) {
+    if (!hasPoints) {
+        FirstPoint(p);
+    } else {
+        if (!(engine::Vec2::Distance(points.back(), p) > kMinStep)) return;
+        if (points.size() == 1) points.push_back(p);
+        points[1] = p;
+    }
+    SetRenderer(p);
+}
+
 engine::Vec2 Line::GetActiveLastPos() const {
     return points.back();
 }
-void Line::SetRenderer(engine::Vec2) {}
-void Line::EndLine() {}
-void Line::EndColliderLine() {}
-void Line::LineStart() {}
-void Line::StopLine() {}
+
+void Line::SetRenderer(engine::Vec2 p) {
+    auto* r = lineRenderer.Get();
+    if (!r) return;
+    r->SetPositionCount(static_cast<int>(points.size()));
+    r->SetPosition(static_cast<int>(points.size()) - 1, engine::Vec3(p.x, p.y, 0));
+}
+
+void Line::EndLine() {
+    if (!hasPoints || points.empty()) return;
+    colliderWidth = lineRenderer ? lineRenderer->startWidth : 0.1f;
+    pointList2 = points;
+    BuildOutline(pointList2, colliderWidth, m_outline);
+    if (auto* c = polyCol.Get()) c->SetPath(0, m_outline);
+    auto* gm = GameManager::Instance();
+    auto* body = Body();
+    if (!body) return;
+    if (gm && gm->GameState() == GAMESTATE::GAME) body->SetBodyType(engine::RigidbodyType2D::Dynamic);
+    body->SetMass(GameManager::lineMass);
+}
+
+void Line::EndColliderLine() {
+    engine::DestroyImmediate(gameObject());
+}
+
+void Line::LineStart() {
+    if (auto* body = Body()) body->SetBodyType(engine::RigidbodyType2D::Dynamic);
+}
+
+void Line::StopLine() {
+    if (auto* body = Body()) body->SetBodyType(engine::RigidbodyType2D::Static);
+}
 
 }  // namespace Velmora

@@ -3,6 +3,8 @@
 #include "game/play/game_system.h"
 #include "game/play/hint_line.h"
 #include "game/play/line.h"
+#include "ui/ui_fade.h"
+#include "ui/ui_in_game.h"
 
 namespace Velmora {
 
@@ -12,6 +14,15 @@ void RegisterPlayComponents(engine::ComponentRegistry& r) {
     r.Add<GameSystem>("GameSystem");
     r.Add<Line>("Line");
     r.Add<HintLine>("HintLine");
+    // The in-game HUD and the stage fade belong to play; the rest of the UI registers in
+    // its own folder.
+    r.Add<UIInGame>("UIInGame");
+    r.Add<UIFade>("UIFade");
+    r.AddMethod<UIInGame>("UIInGame.OnClickPause", &UIInGame::OnClickPause);
+    r.AddMethod<UIInGame>("UIInGame.OnClickReset", &UIInGame::OnClickReset);
+    r.AddMethod<UIInGame>("UIInGame.OnClickHint", &UIInGame::OnClickHint);
+    r.AddMethod<UIInGame>("UIInGame.OnClickSetDraw", &UIInGame::OnClickSetDraw);
+    r.AddMethod<UIInGame>("UIInGame.GameReset", &UIInGame::GameReset);
 }
 
 }  // namespace Velmora

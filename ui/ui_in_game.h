@@ -1,0 +1,117 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "game/flow/game_manager.h"
+#include "ui/ui_interface.h"
+
+namespace engine {
+class GameObject;
+class Image;
+class InputField;
+class RectTransform;
+class Sprite;
+class Text;
+template <class C>
+class Fields;
+}  // namespace engine
+
+namespace Velmora {
+
+/// The panel over a stage during play: stage title, ink gauge with its percentage, one
+/// picture per pencil, the hint button and tutorial texts, the out-of-pencils marker, the
+/// end countdown, the cannot-draw-here message, and the pause and reset buttons.
+class UIInGame : public UIInterface {
+public:
+    /// Gauge tint in its last third: red 1, green and blue this value.
+    static constexpr float kLowGaugeTint = 180.0f / 255.0f;
+    /// Below this fraction the gauge is tinted.
+    static constexpr float kLowGauge = 0.33f;
+    /// Seconds before the hint button's attention animation starts.
+    static constexpr double kHintAnimDelay = 1.1;
+
+    engine::Ref<engine::Text> stageNumText;
+    engine::Ref<engine::Image> gaugeImage;
+    engine::Ref<engine::Text> gaugeText;
+    int getStar = 0;
+    engine::Ref<engine::GameObject> HintButton;
+    engine::Ref<engine::Image> HintBtHighlight;
+    engine::Ref<engine::GameObject> HintHighlight;
+    std::vector<engine::Ref<engine::GameObject>> pencilBG;
+    std::vector<engine::Ref<engine::GameObject>> pencil;
+    engine::Ref<engine::GameObject> HintCanvas;
+    engine::Ref<engine::Image> HintImage;
+    std::vector<engine::Ref<engine::GameObject>> HintTexts;
+    engine::Ref<engine::GameObject> EndCountObject;
+    engine::Ref<engine::GameObject> EndPencil;
+    std::vector<std::shared_ptr<engine::Sprite>> countSprites;
+    engine::Ref<engine::Image> countSprite;
+    std::vector<engine::Ref<engine::Image>> BtBg;
+    engine::Ref<engine::GameObject> DrawBts;
+    bool init = false;
+    engine::Ref<engine::RectTransform> TopTrans;
+    GAMESTATE prevState = GAMESTATE::IDLE;
+    engine::Ref<engine::Text> popupText;
+    float popupAlpha = 0;
+    /// Upward speed of the message, reference units per second.
+    float textSpeed = 150;
+    int setDrawCount = 0;
+    engine::Ref<engine::InputField> inputText;
+    int hintStage = 0;
+    float cameraSize = 6.7f;
+    float screenWidth = 750;
+    float screenHeight = 1334;
+    engine::Ref<engine::GameObject> exportIndicator;
+
+    static void Describe(engine::Fields<UIInGame>& f);
+
+    bool nowCapturing() const { return m_nowCapturing; }
+    void SetNowCapturing(bool v) { m_nowCapturing = v; }
+
+    void Open() override;
+    void Close() override;
+
+    /// Shows the ink fraction left; at 0 or below it releases the candies.
+    void SetGauge(float gauge);
+    /// Shows `count` pencils.
+    void SetPencil(int count);
+    /// Shows the cannot-draw-here message (rises and fades in 2/3 s).
+    void SetPopup();
+    void SetEnablePencilObj(bool isActive);
+    void SetEndCountObj(bool isActive);
+    /// Shows countdown picture `count` (clamped to 0..2).
+    void SetEndCount(int count);
+    void HideHintText();
+    /// Panel reset bound to the interface.
+    void GameReset();
+    int GetClearStar() const { return getStar; }
+
+    void OnClickPause();
+    void OnClickReset();
+    void OnClickHint();
+    /// The hidden draw-mode control: every tenth press toggles DrawMode.
+    void OnClickSetDraw();
+    /// The reward of the hint video.
+    void SetHint();
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    /// The gauge text: the fraction as a whole percentage ("{0:P0}").
+    static std::string FormatPercent(float fraction);
+
+private:
+    void RefreshTitle();
+    engine::Routine HintAnimLater();
+    engine::Routine PopupFade();
+
+    bool m_nowCapturing = false;
+    engine::RoutineId m_popupFade = 0;
+    int m_languageListener = 0;
+};
+
+}  // namespace Velmora
