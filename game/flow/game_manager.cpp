@@ -21,7 +21,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/vibration.h"
 #include "engine/render/camera.h"
-#include "engine/render/screen.h"
+#include "engine/ui/screen.h"
 #include "game/objects/goal.h"
 #include "game/play/game_system.h"
 #include "library/resource_manager.h"
@@ -30,8 +30,8 @@
 #include "sound/sound_manager.h"
 #include "ui/ui_clear.h"
 #include "ui/ui_common_popup.h"
-#include "ui/ui_fail.h"
 #include "ui/ui_fade.h"
+#include "ui/ui_fail.h"
 #include "ui/ui_in_game.h"
 #include "ui/ui_manager.h"
 

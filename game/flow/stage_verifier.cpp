@@ -52,8 +52,7 @@ void CloseEveryPopup() {
     // retry, …), which must not run here.
     while (!ui->uiHistoryList.empty()) {
         size_t before = ui->uiHistoryList.size();
-        if (UIInterface* p = ui->uiHistoryList.back().Get())
-            p->UIInterface::Close();
+        if (UIInterface* p = ui->uiHistoryList.back().Get()) p->UIInterface::Close();
         if (ui->uiHistoryList.size() == before) ui->uiHistoryList.pop_back();
     }
     ui->SetIndicator(false);
@@ -65,8 +64,9 @@ StageVerifier::Range StageVerifier::ParseRange(const std::string& text) {
     Range r;
     if (text.empty()) return r;
     auto fail = [&] {
-        throw engine::Error("command line: --verify-stages expects N or FIRST-LAST (stages from 1), found \"" +
-                            text + "\"");
+        throw engine::Error(
+            "command line: --verify-stages expects N or FIRST-LAST (stages from 1), found \"" +
+            text + "\"");
     };
     auto dash = text.find('-');
     if (dash == std::string::npos) {
@@ -212,8 +212,9 @@ void StageVerifier::Report(const Result& r) {
 
 void StageVerifier::NextStage() {
     ++m_stage;
-    const bool more = m_range.last == 0 ? m_stage <= kMaxStages && GameManager::LoadStageTemplate(m_stage)
-                                        : m_stage <= m_range.last;
+    const bool more = m_range.last == 0
+                          ? m_stage <= kMaxStages && GameManager::LoadStageTemplate(m_stage)
+                          : m_stage <= m_range.last;
     m_phase = more ? Phase::StartControl : Phase::Done;
     if (m_phase != Phase::Done) return;
     int failed = 0;
@@ -237,7 +238,8 @@ void StageVerifier::EndFrame() {
             bool fading = gm && (gm->IsFade || gm->GameState() == GAMESTATE::HUD);
             if ((!ui || !fading) || now - m_phaseStart > kStartupLimit) {
                 if (!GameManager::LoadStageTemplate(m_stage)) {
-                    Report({m_stage, false, "no stage template \"" + GameManager::StagePath(m_stage) + "\""});
+                    Report({m_stage, false,
+                            "no stage template \"" + GameManager::StagePath(m_stage) + "\""});
                     m_phase = Phase::Done;
                     if (auto* e = engine::Engine::Get()) e->RequestQuit(1);
                     return;
@@ -248,7 +250,8 @@ void StageVerifier::EndFrame() {
         }
         case Phase::StartControl: {
             if (!LoadAttempt()) {
-                Report({m_stage, false, "no stage template \"" + GameManager::StagePath(m_stage) + "\""});
+                Report({m_stage, false,
+                        "no stage template \"" + GameManager::StagePath(m_stage) + "\""});
                 NextStage();
                 return;
             }
@@ -294,8 +297,8 @@ void StageVerifier::EndFrame() {
             }
             const StageData* rec = gm->StageData();
             if (!rec || rec->points->empty()) {
-                Finish(false, rec ? "its StageSpec record has no hint polylines"
-                                  : "no StageSpec record");
+                Finish(false,
+                       rec ? "its StageSpec record has no hint polylines" : "no StageSpec record");
                 return;
             }
             Picture("start");

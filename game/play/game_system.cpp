@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "data/logic/data_manager.h"
+#include "data/logic/stage_data.h"
+#include "data/logic/stage_data_storage.h"
+#include "data/player/user_manager.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/template.h"
 #include "engine/core/game_object.h"
@@ -16,18 +20,14 @@
 #include "engine/physics/physics_material2d.h"
 #include "engine/physics/rigidbody2d.h"
 #include "engine/render/camera.h"
-#include "engine/render/screen.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/screen.h"
 #include "game/flow/game_manager.h"
 #include "game/objects/bar.h"
 #include "game/objects/candy.h"
 #include "game/play/hint_line.h"
 #include "game/play/line.h"
-#include "data/logic/data_manager.h"
-#include "data/logic/stage_data.h"
-#include "data/logic/stage_data_storage.h"
-#include "data/player/user_manager.h"
 #include "library/resource_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_bonus.h"
@@ -648,8 +648,7 @@ void GameSystem::ContinueStroke(Vec2 p) {
         }
         if (Line* ind = colliderLine.Get()) ind->ColliderLine(p);
     }
-    if (UIInGame* hud = Hud())
-        hud->SetGauge(1.0f - currentDistance / gm->StageMaxDistance());
+    if (UIInGame* hud = Hud()) hud->SetGauge(1.0f - currentDistance / gm->StageMaxDistance());
 }
 
 void GameSystem::EndStroke(Vec2 p) {

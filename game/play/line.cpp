@@ -94,7 +94,8 @@ void Line::EndLine() {
     auto* gm = GameManager::Instance();
     auto* body = Body();
     if (!body) return;
-    if (gm && gm->GameState() == GAMESTATE::GAME) body->SetBodyType(engine::RigidbodyType2D::Dynamic);
+    if (gm && gm->GameState() == GAMESTATE::GAME)
+        body->SetBodyType(engine::RigidbodyType2D::Dynamic);
     body->SetMass(GameManager::lineMass);
 }
 
