@@ -326,7 +326,8 @@ void Animator::Apply(const AnimationClip& clip, float t) {
 }
 
 void Animator::Describe(Fields<Animator>& f) {
-    f("controller", &Animator::controllerPath)("speed", &Animator::speed)(
+    // Both spellings are read: templates were written with either.
+    f("controller", &Animator::controllerPath)("controllerPath", &Animator::controllerPath)("speed", &Animator::speed)(
         "unscaledTime", &Animator::unscaledTime);
 }
 

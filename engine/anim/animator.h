@@ -69,7 +69,7 @@ public:
 /// nothing. Evaluated in Update (game time, or unscaled time when `unscaledTime`).
 class Animator : public Component {
 public:
-    /// Resource path of the controller ("Anim/Goal2"); template field "controller".
+    /// Resource path of the controller ("Anim/Goal2"); template field "controller" (or "controllerPath").
     std::string controllerPath;
     /// Speed multiplier.
     float speed = 1;

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
+#include "engine/assets/template.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -100,6 +101,20 @@ TEST(AnimatorTest, GameContentAnimatorsLoad) {
         ASSERT_NE(ctl, nullptr) << c.path;
         ASSERT_TRUE(ctl->states.count(c.state)) << c.path << " " << c.state;
         EXPECT_NE(ctl->states[c.state], nullptr) << c.state;
+    }
+}
+
+TEST(AnimatorTest, TemplatesNameTheControllerEitherWay) {
+    testing_support::HeadlessGame game({}, false);
+    for (const char* key : {"controller", "controllerPath"}) {
+        std::string text = std::string(R"({"name": "Spring", "components": [{"type": "Animator", ")") +
+                           key + R"(": "Anim/Spring"}]})";
+        auto prefab = engine::ParsePrefab(text, "test/spring");
+        auto* copy = engine::Instantiate(prefab->root.get());
+        auto* anim = copy->GetComponent<engine::Animator>();
+        ASSERT_NE(anim, nullptr) << key;
+        EXPECT_EQ(anim->controllerPath, "Anim/Spring") << key;
+        EXPECT_TRUE(anim->HasState("block_spring_anime_Active")) << key;
     }
 }
 
