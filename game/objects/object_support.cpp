@@ -43,8 +43,11 @@ engine::Color CurrentShadowColor() {
 
 void PlaceShadowBelow(engine::Transform& shadow, float theta, engine::Vec2 origin) {
     engine::Vec3 p = shadow.localPosition();
-    shadow.SetLocalPosition(
-        {origin.x - kShadowDrop * std::sin(theta), origin.y - kShadowDrop * std::cos(theta), p.z});
+    engine::Vec3 q{origin.x - kShadowDrop * std::sin(theta),
+                   origin.y - kShadowDrop * std::cos(theta), p.z};
+    // Most casters stand still: an unchanged shadow is left alone so that its renderer keeps
+    // its cached vertices.
+    if (!(q == p)) shadow.SetLocalPosition(q);
 }
 
 bool VibrationSettingOn() {
