@@ -21,10 +21,7 @@
 #include "game/objects/object_support.h"
 #include "game/play/game_system.h"
 #include "sound/sound_manager.h"
-#if __has_include("ui/ui_in_game.h")
 #include "ui/ui_in_game.h"
-#define VELMORA_HAS_HUD 1
-#endif
 #include "ui/ui_manager.h"
 
 namespace Velmora {
@@ -49,12 +46,10 @@ float HolderAngle(const engine::Transform* t) {
 }
 
 int ClearStar() {
-#ifdef VELMORA_HAS_HUD
     if (auto* ui = UIManager::Instance())
         if (UIInGame* hud = ui->inGame.Get()) return hud->GetClearStar();
     if (auto* hud = engine::FindObjectOfType<UIInGame>(true)) return hud->GetClearStar();
-#endif
-    return 3;  // the HUD's count until it is shown: every clear is worth three stars
+    return 3;  // no HUD in this scene: a clear is worth the HUD's initial three stars
 }
 }  // namespace
 

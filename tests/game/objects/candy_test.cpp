@@ -115,7 +115,7 @@ TEST_F(CandyTest, ContactSpawnsDustAtTheFirstContactPoint) {
 }
 
 // A candy that falls on a thorn's spikes fails the attempt; its base is harmless.
-TEST_F(CandyTest, DISABLED_ThornFailsTheAttemptAndOnlyItsSpikesDo) {
+TEST_F(CandyTest, ThornFailsTheAttemptAndOnlyItsSpikesDo) {
     gm->_gameState = GAMESTATE::GAME;
     GameObject* thorn = Spawn("Prefab/Block/THORN", bars, {0, 0, 0});
     thorn->GetComponent<Bar>()->Init();
