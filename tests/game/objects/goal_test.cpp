@@ -121,6 +121,17 @@ TEST_F(GoalTest, ACandyFallingOnTheHamsterIsHome) {
     EXPECT_GT(goal->halfParticle->particleCount(), 0);
 }
 
+// Contacts of one physics step arrive together; a candy already home must not count twice.
+TEST_F(GoalTest, ACandyCountsOnceEvenWithTwoContactsInOneStep) {
+    gm->_gameState = GAMESTATE::GAME;
+    gm->GameClearCount = 2;
+    Candy* c = NewCandy();
+    c->OnCollisionEnter2D(Contact(goalObj, {0, 0}));
+    c->OnCollisionEnter2D(Contact(goalObj, {0.1f, 0}));
+    EXPECT_EQ(gm->CurrentClearCount, 1);
+    EXPECT_EQ(gm->GameState(), GAMESTATE::GAME);
+}
+
 TEST_F(GoalTest, AGoalWithoutItsComponentStillCountsTheClear) {
     gm->_gameState = GAMESTATE::GAME;
     gm->GameClearCount = 1;
