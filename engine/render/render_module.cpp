@@ -51,6 +51,7 @@ void RenderContext::DrawGeometry(SDL_Texture* texture, const SDL_Vertex* vertice
     if (!renderer || vertexCount <= 0) return;
     SDL_RenderGeometry(renderer, texture, vertices, vertexCount, indices, indexCount);
     trianglesDrawn += (indices ? indexCount : vertexCount) / 3;
+    if (recorder && *recorder) (*recorder)(texture, vertices, vertexCount, indices, indexCount);
 }
 
 bool ParseWindowSize(const std::string& text, int& width, int& height, std::string* error) {
@@ -221,6 +222,7 @@ void RenderModule::DrawWorld(Camera* camera, int width, int height) {
         m_lastH = height;
     }
     ctx.viewStamp = m_viewStamp;
+    ctx.recorder = &m_recorder;
 
     m_drawList.clear();
     for (Scene* s : SceneManager::LoadedScenes())

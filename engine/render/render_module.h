@@ -39,6 +39,8 @@ public:
                       const int* indices, int indexCount);
     /// Number of triangles issued so far this frame (benchmarks, tests).
     int trianglesDrawn = 0;
+    /// When set, sees every call after it is issued (the benchmark replays them raw).
+    std::function<void(SDL_Texture*, const SDL_Vertex*, int, const int*, int)>* recorder = nullptr;
 };
 
 /// Draws something over the world each frame (the interface layer): called after every
@@ -108,6 +110,11 @@ public:
     int framesDrawn() const { return m_framesDrawn; }
     /// Triangles issued by the last DrawWorld.
     int lastTriangleCount() const { return m_lastTriangles; }
+    /// Sees every world geometry call (benchmarks); empty to stop.
+    void SetGeometryRecorder(
+        std::function<void(SDL_Texture*, const SDL_Vertex*, int, const int*, int)> recorder) {
+        m_recorder = std::move(recorder);
+    }
 
     /// Reads the current output (what was drawn this frame, before present) as an RGBA32
     /// surface; the caller frees it. Nullptr (logged) on failure.
@@ -150,6 +157,7 @@ private:
     float m_lastPpu = -1;
     int m_lastW = -1, m_lastH = -1;
     std::vector<Renderer*> m_drawList;
+    std::function<void(SDL_Texture*, const SDL_Vertex*, int, const int*, int)> m_recorder;
 };
 
 /// Reads a --window value "WxH" (two whole numbers from 1 to 16384); false with a reason
