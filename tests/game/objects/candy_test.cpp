@@ -7,12 +7,16 @@
 
 #include "data/player/user_manager.h"
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/physics/circle_collider2d.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/objects/bar.h"
 #include "game/objects/candy_dust.h"
 #include "game/objects/goal.h"
+#include "library/time_utility.h"
+#include "sound/audio_clip_box.h"
+#include "sound/sound_manager.h"
 #include "tests/game/objects/objects_fixture.h"
 
 using namespace engine;
@@ -144,6 +148,40 @@ TEST_F(CandyTest, EveryContactVibratesBrieflyWhenTheSettingIsOn) {
     c->OnCollisionEnter2D(Contact(stick, {0, 0}));
     EXPECT_EQ(Vibration::calls().size(), 2u);
     EXPECT_EQ(CountChildren(stage, "Candy_Dust"), 4);  // the dust comes either way
+}
+
+// The sound manager drops a repeat of a clip within 100 ms; the dust and the contact stay.
+TEST_F(CandyTest, TwoQuickContactsPlayTheCollisionSoundOnceAtHalfVolume) {
+    using Velmora::Library::DateTime;
+    using Velmora::Library::TimeUtility;
+    DateTime base(2026, 3, 15, 12, 0, 0);
+    int64_t ms = 0;
+    TimeUtility::SetClock([&] { return base.AddTicks(ms * 10'000); });
+    auto* sound = Velmora::SoundManager::Create();
+    GameObject::Create("Clips")->AddComponent<Velmora::AudioClipBox>()->LoadAudioClips();
+    auto clip = Velmora::AudioClipBox::GetAudioClip(Velmora::AudioClipType::collision);
+    ASSERT_TRUE(clip);
+    auto playing = [&] {
+        int n = 0;
+        for (auto& src : sound->m_sfxPlayer->m_audioSources)
+            if (src && src->isPlaying() && src->clip() == clip) {
+                ++n;
+                EXPECT_FLOAT_EQ(src->volume(), 0.5f);
+            }
+        return n;
+    };
+    GameObject* stick = Spawn("Prefab/Block/STATIC_STICK", bars);
+    Candy* c = Spawn("Prefab/Candy", stage)->GetComponent<Candy>();
+    c->OnCollisionEnter2D(Contact(stick, {0, 0}));
+    ms = 50;
+    c->OnCollisionEnter2D(Contact(stick, {0.1f, 0}));
+    EXPECT_EQ(playing(), 1);
+    ms = 200;
+    c->OnCollisionEnter2D(Contact(stick, {0.2f, 0}));
+    EXPECT_EQ(playing(), 2);
+    EXPECT_EQ(CountChildren(stage, "Candy_Dust"), 3);
+    TimeUtility::SetClock({});
+    Velmora::AudioClipBox::ResetSceneAudioClips();
 }
 
 // A cannon's holder aims it: 30 degrees mirrored in an unturned group shoots at -150.
