@@ -156,6 +156,14 @@ TEST_F(PrefsSerializerTest, PassPhraseComesFromTheSettingAndTheEnvironment) {
     EXPECT_NE(PrefsSerializer::Encipher("hello"), "zoAzBV6ge/8=");
     EXPECT_EQ(PrefsSerializer::Decipher(PrefsSerializer::Encipher("hello")), "hello");
     EXPECT_THROW(Velmora::DeploymentSettings::Get("noSuchSetting"), engine::Error);
+
+    // Lists too, as comma-separated text; a list setting is not a text setting.
+    setenv("SWEETINK_AOS_ACHIEVE_KEY", "a,b,c,d,e", 1);
+    EXPECT_EQ(Velmora::DeploymentSettings::GetList("aosAchieveKey"),
+              (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    unsetenv("SWEETINK_AOS_ACHIEVE_KEY");
+    EXPECT_EQ(Velmora::DeploymentSettings::GetList("aosAchieveKey").size(), 5u);
+    EXPECT_THROW(Velmora::DeploymentSettings::Get("aosAchieveKey"), engine::Error);
 }
 
 TEST(SerializationTest, WritesTwoParallelListsInMapOrder) {

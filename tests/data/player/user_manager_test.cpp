@@ -8,6 +8,7 @@
 
 #include "data/logic/data_manager.h"
 #include "data/logic/string_bag_storage.h"
+#include "data/player/deployment_settings.h"
 #include "data/player/prefs_serializer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -394,6 +395,8 @@ TEST_F(UserManagerTest, DamagedRecordIsBackedUpAndANewOneStarted) {
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.stored);
         EXPECT_EQ(fs::path(um->damagedBackupFile()).parent_path(), fs::path(game->dataDir()));
         EXPECT_TRUE(log.Contains(um->damagedBackupKey()));
+        EXPECT_FALSE(log.Contains(Velmora::DeploymentSettings::PrefsPassPhrase()))
+            << "settings are never logged";
         // A new record, stored; the first-open marker is not reset.
         EXPECT_EQ(um->userInfo.coin, 0);
         EXPECT_NE(StoredRecord().find(R"("userLevel":1)"), std::string::npos);
