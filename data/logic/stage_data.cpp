@@ -1,5 +1,7 @@
 #include "data/logic/stage_data.h"
 
+#include <cstring>
+
 #include "engine/core/error.h"
 #include "library/data/plist.h"
 
@@ -9,19 +11,27 @@ using Library::Data::PList;
 using Library::Data::PListKind;
 using Library::Data::PListValue;
 
+namespace {
+bool Blank(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+}  // namespace
+
 engine::Vec2 StageData::ParsePoint(const std::string& text) {
-    std::string_view s(text);
-    size_t comma = s.find(',');
-    if (comma == std::string_view::npos)
-        throw engine::Error("point \"" + text + "\" must be x,y (no comma found)");
-    std::string_view xs = s.substr(0, comma);
-    std::string_view ys = s.substr(comma + 1);
-    if (size_t second = ys.find(','); second != std::string_view::npos) ys = ys.substr(0, second);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));
+    if (!comma) throw engine::Error("point \"" + text + "\" must be x,y (no comma found)");
+    const char* yEnd =
+        static_cast<const char*>(std::memchr(comma + 1, ',', static_cast<size_t>(end - comma - 1)));
+    std::string_view xs(begin, static_cast<size_t>(comma - begin));
+    std::string_view ys(comma + 1, static_cast<size_t>((yEnd ? yEnd : end) - comma - 1));
     engine::Vec2 p;
     // An empty part is a cut-off point, not a zero.
-    if (xs.find_first_not_of(" \t") == std::string_view::npos ||
-        ys.find_first_not_of(" \t") == std::string_view::npos ||
-        !Library::Data::ParsePListFloat(xs, p.x) || !Library::Data::ParsePListFloat(ys, p.y))
+    if (!Library::Data::ParsePListFloat(xs, p.x) || !Library::Data::ParsePListFloat(ys, p.y) ||
+        Blank(xs) || Blank(ys))
         throw engine::Error("point \"" + text + "\" must be x,y with two decimal numbers");
     return p;
 }

@@ -36,10 +36,13 @@ const char* FoundName(PListKind kind) {
                 FoundName(found));
 }
 
+inline bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 std::string_view Trim(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -86,8 +89,7 @@ bool ParseReal(std::string_view text, F& out) {
         return true;
     }
     std::string_view s = text;
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    if (space(s.front()) || space(s.back())) {
+    if (IsSpace(s.front()) || IsSpace(s.back())) {
         s = Trim(s);
         if (s.empty()) {
             out = 0;
@@ -309,103 +311,125 @@ const PList& PList::GetDict(std::string_view key) const {
                     [](const PListValue& v) -> const PList& { return v.AsDict(); });
 }
 
-void PList::ParseDict(const pugi::xml_node& dict) {
-    pugi::xml_node keyElement = dict.first_child();
-    while (keyElement && keyElement.type() != pugi::node_element)
-        keyElement = keyElement.next_sibling();
-    while (keyElement) {
-        pugi::xml_node valueElement = keyElement.next_sibling();
-        while (valueElement && valueElement.type() != pugi::node_element)
-            valueElement = valueElement.next_sibling();
-        std::string key = ElementText(keyElement);
-        if (!valueElement)
-            throw Error("key \"" + key + "\" has no value (a dict holds key and value pairs)");
-        try {
-            m_map.insert_or_assign(std::move(key), ParsePListValue(valueElement));
-        } catch (const Error& e) {
-            throw Error("key \"" + ElementText(keyElement) + "\": " + e.what());
-        }
-        keyElement = valueElement.next_sibling();
-        while (keyElement && keyElement.type() != pugi::node_element)
-            keyElement = keyElement.next_sibling();
+// Builds values in place (no temporaries moved through the containers): the tables are
+// mostly thousands of short strings, where moves cost as much as the text itself.
+struct PListParser {
+    static pugi::xml_node NextElement(pugi::xml_node n) {
+        while (n && n.type() != pugi::node_element) n = n.next_sibling();
+        return n;
     }
+
+    static void Dict(PList::Map& map, const pugi::xml_node& dict) {
+        for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
+            pugi::xml_node valueElement = NextElement(keyElement.next_sibling());
+            std::string key = ElementText(keyElement);
+            if (!valueElement)
+                throw Error("key \"" + key + "\" has no value (a dict holds key and value pairs)");
+            PListValue& slot = map.try_emplace(std::move(key)).first->second;
+            try {
+                Value(valueElement, slot);  // a repeated key takes the later value
+            } catch (const Error& e) {
+                throw Error("key \"" + ElementText(keyElement) + "\": " + e.what());
+            }
+            keyElement = NextElement(valueElement.next_sibling());
+        }
+    }
+
+    template <class F, class Parse>
+    static void Number(const pugi::xml_node& e, PListValue& out, const char* what, Parse parse) {
+        std::string storage;
+        std::string_view text = ElementTextView(e, storage);
+        F v{};
+        if (!parse(text, v))
+            throw Error(
+                std::string(what) + " \"" + std::string(text) + "\" is not " +
+                (std::is_same_v<F, int32_t> ? "a 32-bit whole number" : "a decimal number"));
+        out.m_value.emplace<F>(v);
+    }
+
+    static void Value(const pugi::xml_node& e, PListValue& out) {
+        const char* name = e.name();
+        switch (name[0]) {
+            case 's':
+                if (std::strcmp(name, "string") == 0) {
+                    if (!e.first_child())
+                        out.m_value.emplace<std::string>(e.value());
+                    else
+                        out.m_value.emplace<std::string>(ElementText(e));
+                    return;
+                }
+                break;
+            case 'i':
+                if (std::strcmp(name, "integer") == 0)
+                    return Number<int32_t>(e, out, "integer", ParsePListInt);
+                break;
+            case 'r':
+            case 'f':
+                if (std::strcmp(name, "real") == 0 || std::strcmp(name, "float") == 0)
+                    return Number<float>(e, out, name, ParsePListFloat);
+                if (std::strcmp(name, "false") == 0) {
+                    out.m_value.emplace<bool>(false);
+                    return;
+                }
+                break;
+            case 'd':
+                if (std::strcmp(name, "double") == 0)
+                    return Number<double>(e, out, "double", ParsePListDouble);
+                if (std::strcmp(name, "dict") == 0) {
+                    auto d = std::make_unique<PList>();
+                    d->ParseDict(e);
+                    out.m_value.emplace<std::unique_ptr<PList>>(std::move(d));
+                    return;
+                }
+                break;
+            case 't':
+                if (std::strcmp(name, "true") == 0) {
+                    out.m_value.emplace<bool>(true);
+                    return;
+                }
+                break;
+            case 'a':
+                if (std::strcmp(name, "array") == 0) {
+                    PListArray& items = out.m_value.emplace<PListArray>();
+                    size_t count = 0;
+                    for (pugi::xml_node c = NextElement(e.first_child()); c;
+                         c = NextElement(c.next_sibling()))
+                        ++count;
+                    items.reserve(count);
+                    for (pugi::xml_node c = NextElement(e.first_child()); c;
+                         c = NextElement(c.next_sibling())) {
+                        try {
+                            Value(c, items.emplace_back());
+                        } catch (const Error& err) {
+                            throw Error("item " + std::to_string(items.size() - 1) + ": " +
+                                        err.what());
+                        }
+                    }
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        throw Error(std::string("Unsupported element <") + name +
+                    "> (expected string, integer, real, float, double, true, false, array or "
+                    "dict)");
+    }
+};
+
+void PList::ParseDict(const pugi::xml_node& dict) {
+    PListParser::Dict(m_map, dict);
 }
 
 PListValue ParsePListValue(const pugi::xml_node& e) {
-    const char* name = e.name();
-    std::string storage;
-    switch (name[0]) {
-        case 's':
-            if (std::strcmp(name, "string") == 0) return PListValue(ElementText(e));
-            break;
-        case 'i':
-            if (std::strcmp(name, "integer") == 0) {
-                std::string_view text = ElementTextView(e, storage);
-                int32_t v = 0;
-                if (!ParsePListInt(text, v))
-                    throw Error("integer \"" + std::string(text) +
-                                "\" is not a 32-bit whole number");
-                return PListValue(v);
-            }
-            break;
-        case 'r':
-        case 'f':
-            if (std::strcmp(name, "real") == 0 || std::strcmp(name, "float") == 0) {
-                std::string_view text = ElementTextView(e, storage);
-                float v = 0;
-                if (!ParsePListFloat(text, v))
-                    throw Error(std::string(name) + " \"" + std::string(text) +
-                                "\" is not a decimal number");
-                return PListValue(v);
-            }
-            if (std::strcmp(name, "false") == 0) return PListValue(false);
-            break;
-        case 'd':
-            if (std::strcmp(name, "double") == 0) {
-                std::string_view text = ElementTextView(e, storage);
-                double v = 0;
-                if (!ParsePListDouble(text, v))
-                    throw Error("double \"" + std::string(text) + "\" is not a decimal number");
-                return PListValue(v);
-            }
-            if (std::strcmp(name, "dict") == 0) {
-                PList d;
-                d.ParseDict(e);
-                return PListValue(std::move(d));
-            }
-            break;
-        case 't':
-            if (std::strcmp(name, "true") == 0) return PListValue(true);
-            break;
-        case 'a':
-            if (std::strcmp(name, "array") == 0) {
-                PListArray items;
-                size_t count = 0;
-                for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
-                    count += c.type() == pugi::node_element;
-                items.reserve(count);
-                size_t index = 0;
-                for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
-                    if (c.type() != pugi::node_element) continue;
-                    try {
-                        items.push_back(ParsePListValue(c));
-                    } catch (const Error& err) {
-                        throw Error("item " + std::to_string(index) + ": " + err.what());
-                    }
-                    ++index;
-                }
-                return PListValue(std::move(items));
-            }
-            break;
-        default:
-            break;
-    }
-    throw Error(std::string("Unsupported element <") + name +
-                "> (expected string, integer, real, float, double, true, false, array or dict)");
+    PListValue v;
+    PListParser::Value(e, v);
+    return v;
 }
 
 bool ParsePListInt(std::string_view text, int32_t& out) {
-    std::string_view s = Trim(text);
+    std::string_view s = text;
+    if (!s.empty() && (IsSpace(s.front()) || IsSpace(s.back()))) s = Trim(s);
     if (s.empty()) {
         out = 0;
         return true;

@@ -64,6 +64,7 @@ public:
     bool operator==(const PListValue& other) const;
 
 private:
+    friend struct PListParser;
     std::variant<std::string, int32_t, float, double, bool, PListArray, std::unique_ptr<PList>>
         m_value;
 };

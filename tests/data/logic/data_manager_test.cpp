@@ -69,3 +69,31 @@ TEST(DataManager, LoadDataWaitsForEveryStorage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataManager, ABrokenTableStopsTheStartWithItsName) {
+    std::string root = testing_support::MakeTempDir("logicdata");
+    std::filesystem::create_directories(root + "/LogicData");
+    for (const char* f : {"StringBag_en", "StringBag_kr", "GlobalValue"})
+        std::filesystem::copy_file(std::string(SWEETINK_RESOURCE_DIR) + "/LogicData/" + f + ".xml",
+                                   root + "/LogicData/" + f + ".xml");
+    std::ofstream(root + "/LogicData/StageSpec.xml") << logic_test::PListDoc(
+        "<key>12</key><dict><key>RewardGold</key><integer>1</integer><key>RewardBonus</key>"
+        "<integer>1</integer><key>Star3</key><double>5</double></dict>");
+    {
+        testing_support::HeadlessGame game({"--lang", "ko", "--resources", root});
+        try {
+            DataManager::Create();
+            ADD_FAILURE() << "a broken stage table loaded";
+        } catch (const engine::Error& e) {
+            EXPECT_STREQ(e.what(),
+                         "LogicData/StageSpec: stage \"12\": \"Star3\" must be real or float, "
+                         "found double");
+        }
+        game.Step(1);
+    }
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
