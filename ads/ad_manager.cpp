@@ -1,8 +1,11 @@
 #include "ads/ad_manager.h"
 
 #include "ads/qrix_applovin_controller.h"
+#include "ads/rewarded_video_overlay.h"
+#include "data/player/deployment_settings.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_queue.h"
+#include "engine/platform/device.h"
 #include "services/ads.h"
 #include "services/remote_config.h"
 #include "ui/ui_manager.h"
@@ -13,15 +16,16 @@ namespace Velmora {
 namespace {
 // The mediation SDK key of this deployment.
 std::string SdkKey() {
-    return "";
+    return DeploymentSettings::AdSdkKey();
 }
 // The device's unique identifier, the SDK's user id.
 std::string DeviceId() {
-    return "";
+    return engine::Device::uniqueIdentifier();
 }
 }  // namespace
 
 void ADManager::Initialize() {
+    RewardedVideoOverlay::Install();
     auto& sdk = services::AdMediation();
     sdk.SetSdkInitializedHandler([] { QrixAppLovinController::Instance()->InitializeSDK(); });
     sdk.SetSdkKey(SdkKey());

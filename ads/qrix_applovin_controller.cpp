@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/player/deployment_settings.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 
@@ -56,7 +57,7 @@ void QrixAppLovinController::OnApplicationPause(bool paused) {
 void QrixAppLovinController::InitializeSDK() {
     if (isInitializing) return;
     isInitializing = true;
-    rewardAdUnitId = rewardedAdUnitIdSource ? rewardedAdUnitIdSource() : std::string();
+    rewardAdUnitId = DeploymentSettings::RewardedAdUnitId();
     LoadRewardedAd();
 }
 

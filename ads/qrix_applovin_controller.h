@@ -27,9 +27,6 @@ public:
     float resultDelay = 0;
     std::string rewardAdUnitId;
 
-    /// Where InitializeSDK takes the rewarded ad unit id from (the deployment settings).
-    static inline std::function<std::string()> rewardedAdUnitIdSource;
-
     /// The controller, created when there is none.
     static QrixAppLovinController* Instance();
     static QrixAppLovinController* Create();

@@ -2,20 +2,42 @@
 
 #include <algorithm>
 
+#include "data/player/user_manager.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/platform/application.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
 #include "game/flow/game_manager.h"
+#include "services/notifications.h"
+// Until the stage-play layer's panels are in, the manager builds without them.
+#if __has_include("ui/ui_in_game.h")
+#define SWEETINK_HAS_PLAY_PANELS 1
+#include "ui/ui_fade.h"
+#include "ui/ui_in_game.h"
+#endif
+#include "ui/ui_bonus.h"
+#include "ui/ui_clear.h"
+#include "ui/ui_fail.h"
+#include "ui/ui_language_popup.h"
+#include "ui/ui_pause.h"
 #include "ui/ui_text.h"
 
 namespace Velmora {
 
 void UIManager::Describe(engine::Fields<UIManager>& f) {
-    f("clearParticle", &UIManager::clearParticle)("commonPopup", &UIManager::commonPopup)(
-        "Frames", &UIManager::Frames)("Main", &UIManager::Main)("Popup", &UIManager::Popup)(
-        "Indicator", &UIManager::Indicator)("IndicatorIcon", &UIManager::IndicatorIcon);
+    f("pausePopup", &UIManager::pausePopup)("uiClear", &UIManager::uiClear)(
+        "clearParticle", &UIManager::clearParticle)("uiFail", &UIManager::uiFail)(
+        "uiBonus", &UIManager::uiBonus)("commonPopup", &UIManager::commonPopup)(
+        "languagePopup", &UIManager::languagePopup)("Frames", &UIManager::Frames)(
+        "Main", &UIManager::Main)("Popup", &UIManager::Popup)("Indicator", &UIManager::Indicator)(
+        "IndicatorIcon", &UIManager::IndicatorIcon);
+#ifdef SWEETINK_HAS_PLAY_PANELS
+    f("inGame", &UIManager::inGame)("uiFade", &UIManager::uiFade);
+#endif
 }
 
 void UIManager::Initialize() {
@@ -23,6 +45,16 @@ void UIManager::Initialize() {
     StartRoutine(BackKeyWatcher());
     if (init) return;
     init = true;
+    if (engine::Transform* popup = Popup.Get())
+        CheckResolution(popup->gameObject()->GetComponent<engine::RectTransform>());
+    // The player record's message boxes go through this scene's box.
+    UserManager::openMessageBox = [](const std::string& title, const std::string& text) {
+        if (UIManager* ui = UIManager::Instance())
+            ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, title, text, false, nullptr);
+    };
+#ifdef SWEETINK_HAS_PLAY_PANELS
+    if (UIFade* fade = uiFade.Get(); fade && fade->IsFade()) return;
+#endif
     StartFirstStage();
 }
 
@@ -32,7 +64,8 @@ void UIManager::StartFirstStage() {
         engine::Log::Warning("UIManager: no GameManager, so no stage is started");
         return;
     }
-    int stage = 1;
+    UserManager* user = UserManager::Instance();
+    int stage = (user ? user->userInfo.lastClearStage : 0) + 1;
     if (gm->TempStageNum != 0) stage = gm->TempStageNum;
     if (gm->screenshotmode) stage = 1;
     if (!gm->CheckStage(stage)) return;
@@ -139,15 +172,56 @@ bool UIManager::NeedsNotchOffset(int safeAreaHeight, int screenHeight, int scree
 }
 
 bool UIManager::BackKeyHeld() const {
-    return false;
+    return engine::Input::GetKey(engine::KeyCode::Escape);
 }
 
 void UIManager::OnBackWithoutPopup(GameManager* gm) {
-    if (gm && gm->GameState() == GAMESTATE::END) Close();
+    GAMESTATE state = gm ? gm->GameState() : GAMESTATE::IDLE;
+#ifdef SWEETINK_HAS_PLAY_PANELS
+    UIInGame* hud = inGame.Get();
+    bool hudShown = hud && hud->Active();
+#else
+    bool hudShown = false;
+#endif
+    if (!hudShown || state == GAMESTATE::END) {
+        Close();
+        return;
+    }
+    switch (state) {
+        case GAMESTATE::GAME:
+        case GAMESTATE::GAMEWAIT:
+        case GAMESTATE::LINE:
+        case GAMESTATE::WAIT:
+            if (UIPause* pause = pausePopup.Get()) pause->Open();
+            return;
+        default:
+            return;
+    }
+}
+
+void UIManager::CheckResolution(engine::RectTransform* trans) {
+    if (!trans) return;
+    ScreenInfo s;
+    if (screenInfo) {
+        s = screenInfo();
+    } else {
+        s.width = engine::Screen::width();
+        s.height = engine::Screen::height();
+        s.safeAreaHeight = static_cast<int>(engine::Screen::safeArea().height);
+    }
+    if (!NeedsNotchOffset(s.safeAreaHeight, s.height, s.width)) return;
+    engine::Vec2 p = trans->anchoredPosition();
+    trans->SetAnchoredPosition({p.x, p.y - kNotchOffset});
 }
 
 void UIManager::OnApplicationPause(bool paused) {
     isForeground = !paused;
+    // Back from the background with reminders on display: they have done their job (the
+    // local service has no tray, so a shown reminder is what "opened from it" means here).
+    if (!paused)
+        if (auto* local = services::LocalNotificationsOrNull();
+            local && !local->Delivered().empty())
+            local->DismissDelivered();
 }
 
 }  // namespace Velmora

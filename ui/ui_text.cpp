@@ -1,15 +1,18 @@
 #include "ui/ui_text.h"
 
+#include "data/logic/data_manager.h"
+#include "data/logic/string_bag_storage.h"
+
 namespace Velmora {
 
 std::string UIText(const std::string& key) {
-    return key;
+    if (DataManager* data = DataManager::Instance())
+        if (StringBagStorage* bag = data->StringBagStorage()) return bag->GetString(key);
+    return StringBagStorage::kKeyNotFound;
 }
 
 std::string UITextFormat(const std::string& key, const std::string& arg) {
-    std::string text = UIText(key);
-    if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, arg);
-    return text;
+    return FormatComposite(UIText(key), {arg});
 }
 
 }  // namespace Velmora

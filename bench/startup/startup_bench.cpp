@@ -1,0 +1,144 @@
+// Cold start as whole processes: `sweetink --headless` until its first rendered frame of
+// the splash scene (captured, so the frame is really drawn), against a bare SDL2 program
+// that opens the same dummy-driver window and renders one frame. Reports wall time per
+// start and each process's peak resident memory.
+//
+// The bare program is this executable itself, started with --bare-sdl-frame.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string g_self;
+
+int BareSdlFrame() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
+    SDL_Window* w = SDL_CreateWindow("bare", 0, 0, 750, 1334, SDL_WINDOW_HIDDEN);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 750, 1334, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    SDL_SetRenderDrawColor(r, 24, 166, 178, 255);
+    SDL_RenderClear(r);
+    SDL_Rect box{200, 500, 350, 300};
+    SDL_SetRenderDrawColor(r, 255, 249, 240, 255);
+    SDL_RenderFillRect(r, &box);
+    SDL_RenderPresent(r);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+    SDL_DestroyWindow(w);
+    SDL_Quit();
+    return 0;
+}
+
+struct RunResult {
+    double seconds = 0;
+    long maxRssKb = 0;
+    int status = -1;
+};
+
+RunResult Run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    RunResult out;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return out;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.maxRssKb = usage.ru_maxrss;
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return out;
+}
+
+std::string GameBinary() {
+    namespace fs = std::filesystem;
+    fs::path here = fs::path(g_self).parent_path();
+    for (fs::path p : {here / ".." / "sweetink", here / "sweetink"})
+        if (fs::exists(p)) return fs::canonical(p).string();
+    return "";
+}
+
+void Report(benchmark::State& state, const std::vector<std::string>& args,
+            const std::function<void()>& before = {}) {
+    long peak = 0;
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        if (before) before();  // outside the measured time: only the process is timed
+        RunResult r = Run(args);
+        if (r.status != 0) {
+            state.SkipWithError(("exit status " + std::to_string(r.status)).c_str());
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        total += r.seconds;
+        peak = std::max(peak, r.maxRssKb);
+        ++runs;
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    state.counters["ms_per_start"] = runs ? 1000.0 * total / runs : 0;
+}
+
+void BM_BareSdl2FirstFrame(benchmark::State& state) {
+    Report(state, {g_self, "--bare-sdl-frame"});
+}
+BENCHMARK(BM_BareSdl2FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SweetInkSplashFirstFrame(benchmark::State& state) {
+    std::string game = GameBinary();
+    if (game.empty()) {
+        state.SkipWithError("sweetink executable not found beside the benchmark");
+        return;
+    }
+    std::string data = (std::filesystem::temp_directory_path() / "sweetink-bench-startup").string();
+    std::filesystem::create_directories(data);
+    std::string shot = data + "/first-frame.png";
+    // A cold start each time: a fresh data folder (first-start wipe, new player record).
+    Report(state, {game, "--headless", "--frames", "1", "--screenshot", shot, "--data-dir", data},
+           [&] {
+               std::filesystem::remove_all(data);
+               std::filesystem::create_directories(data);
+           });
+}
+BENCHMARK(BM_SweetInkSplashFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_self = std::filesystem::absolute(argv[0]).string();
+    if (argc > 1 && std::strcmp(argv[1], "--bare-sdl-frame") == 0) return BareSdlFrame();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

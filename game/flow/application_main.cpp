@@ -1,0 +1,170 @@
+#include "game/flow/application_main.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+
+#include "ads/ad_manager.h"
+#include "ads/qrix_applovin_controller.h"
+#include "data/logic/data_manager.h"
+#include "data/player/user_manager.h"
+#include "engine/assets/component_registry.h"
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread_queue.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/platform/application.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "game/flow/game_manager.h"
+#include "library/resource_manager.h"
+#include "library/time_utility.h"
+#include "services/analytics.h"
+#include "services/game_services.h"
+#include "services/remote_config.h"
+#include "sound/audio_clip_box.h"
+#include "sound/sound_manager.h"
+
+namespace Velmora {
+
+void ApplicationMain::Describe(engine::Fields<ApplicationMain>& f) {
+    f("StageNum", &ApplicationMain::StageNum)("ColorNum", &ApplicationMain::ColorNum)(
+        "PrefsReset", &ApplicationMain::PrefsReset)("audioClipBox", &ApplicationMain::audioClipBox)(
+        "NextSceneName", &ApplicationMain::NextSceneName)("Delay", &ApplicationMain::Delay)(
+        "loadingBar", &ApplicationMain::loadingBar)("field", &ApplicationMain::field);
+}
+
+void ApplicationMain::Start() {
+    using engine::PlayerPrefs;
+    engine::Application::targetFrameRate = 60;
+    if (PrefsReset) PlayerPrefs::DeleteAll();
+    if (!PlayerPrefs::HasKey(resetstring)) {
+        // Settings left by older versions of the game are not read by this one.
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetInt(resetstring, 1);
+    }
+    services::Analytics().Initialize();
+    services::RemoteConfig().SetDefaults(
+        {{"rate_level", std::to_string(ADManager::kDefaultRateLevel)}});
+
+    DataManager* data = nullptr;
+    try {
+        data = DataManager::Create();
+    } catch (const engine::Error& e) {
+        engine::Log::Error(std::string("Logic data not loaded: ") + e.what());
+        return;
+    }
+    engine::Ref<ApplicationMain> self(this);
+    StartRoutine(data->LoadData([self](bool ok) {
+        if (ApplicationMain* app = self.Get()) app->OnDataLoaded(ok);
+    }));
+}
+
+void ApplicationMain::OnDataLoaded(bool ok) {
+    if (!ok) {
+        engine::Log::Error("Logic data not loaded: the game stays on the splash screen");
+        return;
+    }
+    GameManager* gm = GameManager::Create();
+    gm->TempStageNum = StageNum;
+    gm->TempColorNum = ColorNum;
+    QrixAppLovinController::Create();
+    ADManager::Create();
+    UserManager* user = UserManager::Create();
+    Library::ResourceManager::Create();
+    SoundManager* sound = SoundManager::Create();
+    AudioClipBox* box = audioClipBox.Get();
+    if (!box) box = gameObject()->AddComponent<AudioClipBox>();
+    box->LoadAudioClips();
+    sound->PlayBGM(AudioClipBox::GetAudioClip(AudioClipType::BGM), 1, SoundManager::kBGMVolume,
+                   true, false, 0);
+    if (user->GetSocialLogin()) {
+        auto& games = services::GameServices();
+        games.Activate(true);
+        games.Authenticate([](bool) {});
+    }
+    m_managers = true;
+    m_updateTime = 0;
+    StartRoutine(DefaultSettingRoutine());
+}
+
+engine::Routine ApplicationMain::DefaultSettingRoutine() {
+    engine::Ref<ApplicationMain> self(this);
+    // The check answers on a worker thread; stored settings and analytics are main-thread
+    // only, so the answer is handed over through the queue.
+    services::CheckAndFixDependenciesAsync([self](services::DependencyStatus status) {
+        engine::MainThreadQueue::Post([self, status] {
+            if (ApplicationMain* app = self.Get()) app->OnDependencies(static_cast<int>(status));
+        });
+    });
+    isGoogleSplash = true;
+    co_await engine::NextFrame();
+}
+
+void ApplicationMain::OnDependencies(int statusValue) {
+    auto status = static_cast<services::DependencyStatus>(statusValue);
+    if (status != services::DependencyStatus::Available) {
+        engine::Log::Error(std::string("Could not resolve all Firebase dependencies: ") +
+                           services::ToString(status));
+        return;
+    }
+    using engine::PlayerPrefs;
+    if (PlayerPrefs::HasKey("firstlog") && PlayerPrefs::GetInt("firstlog") == 0) {
+        auto stamp = Library::TimeUtility::GetUnixTimestamp(Library::TimeUtility::Now());
+        PlayerPrefs::SetString("firstday", std::to_string(stamp));
+        PlayerPrefs::SetInt("firstlog", 1);
+        auto utc = Library::TimeUtility::GetUnixTimestamp(Library::TimeUtility::UtcNow());
+        services::Analytics().SetUserProperty("custom_first_open",
+                                              std::to_string(static_cast<int32_t>(utc)));
+        services::Analytics().NewDesignEvent("first_open");
+    }
+    services::DefaultAppInstance();
+}
+
+void ApplicationMain::Update() {
+    if (!isGoogleSplash) return;
+    if (isQrixLogoDone) {
+        if (!engine::SceneManager::HasPendingLoad()) engine::SceneManager::LoadScene(NextSceneName);
+        return;
+    }
+    if (m_updateTime >= Delay) {
+        isQrixLogoDone = true;
+        m_updateTime = 0;
+        return;
+    }
+    m_updateTime = std::min(Delay, m_updateTime + engine::Time::deltaTime);
+    SetLoadingBar(Delay > 0 ? m_updateTime / Delay : 1.0f);
+}
+
+void ApplicationMain::SetLoadingBar(float a) {
+    if (engine::Image* bar = loadingBar.Get()) bar->fillAmount = a;
+}
+
+void ApplicationMain::OnClickStart() {
+    SoundManager::SFX(AudioClipType::touch);
+    engine::SceneManager::LoadScene(NextSceneName);
+}
+
+void ApplicationMain::OnClickStartStage() {
+    engine::InputField* input = field.Get();
+    std::string text = input ? input->text() : std::string();
+    if (!text.empty()) {
+        int n = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec != std::errc() || end != text.data() + text.size()) return;
+        if (GameManager* gm = GameManager::Instance()) gm->TempStageNum = n;
+    }
+    engine::SceneManager::LoadScene(NextSceneName);
+}
+
+void ApplicationMain::OnClickNetworkErrorBt() {
+    if (engine::Application::platform() == engine::RuntimePlatform::Android) {
+        engine::PlayerPrefs::Save();
+        std::exit(0);
+    }
+    engine::Application::Quit(0);
+}
+
+}  // namespace Velmora

@@ -1,0 +1,74 @@
+#include "ui/ui_clear.h"
+
+#include "data/logic/data_manager.h"
+#include "data/logic/string_bag_storage.h"
+#include "engine/assets/component_registry.h"
+#include "engine/core/main_thread_queue.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/image.h"
+#include "game/flow/game_manager.h"
+#include "sound/sound_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_text.h"
+#include "ui/ui_title.h"
+
+namespace Velmora {
+
+int TitleSpriteIndex(int language, size_t count) {
+    int index = language - 1;
+    if (index >= 0 && static_cast<size_t>(index) < count) return index;
+    return 1;
+}
+
+int CurrentLanguageNumber() {
+    if (DataManager* data = DataManager::Instance())
+        if (StringBagStorage* bag = data->StringBagStorage())
+            return static_cast<int>(bag->GetLanguageType());
+    return static_cast<int>(SupportLanguage::kEnglish);
+}
+
+void ShowTitleSprite(engine::Image* image,
+                     const std::vector<std::shared_ptr<engine::Sprite>>& list) {
+    if (!image || list.empty()) return;
+    size_t index = static_cast<size_t>(TitleSpriteIndex(CurrentLanguageNumber(), list.size()));
+    if (index < list.size()) image->sprite = list[index];
+}
+
+void UIClear::Describe(engine::Fields<UIClear>& f) {
+    f("titleSprites", &UIClear::titleSprites)("TitleImage", &UIClear::TitleImage);
+}
+
+void UIClear::Open() {
+    UIInterface::Open();
+    SoundManager::SFX(AudioClipType::popup);
+    SoundManager::SFX(AudioClipType::success);
+    if (GameManager* gm = GameManager::Instance()) gm->IsTouchable = false;
+    ShowTitleSprite(TitleImage.Get(), titleSprites);
+}
+
+void UIClear::OnClickNextBt() {
+    SoundManager::SFX(AudioClipType::touch);
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->HaveNextStage()) {
+        if (UIManager* ui = UIManager::Instance()) ui->SetIndicator(true);
+        StartRoutine(NextRoutine());
+        return;
+    }
+    if (UIManager* ui = UIManager::Instance())
+        ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, UIText("uicommon_plinkaroo"),
+                            UIText("uicommon_finish"), false, [](bool) {});
+}
+
+engine::Routine UIClear::NextRoutine() {
+    co_await engine::NextFrame();
+    while (GameManager::Instance() && GameManager::Instance()->IsAdWait)
+        co_await engine::NextFrame();
+    engine::Ref<UIClear> self(this);
+    engine::MainThreadQueue::Post([self] {
+        if (UIManager* ui = UIManager::Instance()) ui->SetIndicator(false);
+        if (UIClear* popup = self.Get()) popup->BaseClose();
+        if (GameManager* gm = GameManager::Instance()) gm->NextStage();
+    });
+}
+
+}  // namespace Velmora
