@@ -1,10 +1,10 @@
 #include "services/remote_config.h"
 
 #include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "engine/assets/resources.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
@@ -51,9 +51,12 @@ void LocalRemoteConfig::FetchAsync(int, std::function<void(bool)> done) {
         if (delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         bool ok = false;
         std::map<std::string, std::string> values;
-        if (auto bytes = engine::Resources::ReadFile(file)) {
+        // A plain file of the data folder, read with the standard library: SDL's reader
+        // keeps a per-thread error buffer that a worker thread would leak.
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
             try {
-                auto doc = nlohmann::json::parse(bytes->begin(), bytes->end());
+                auto doc = nlohmann::json::parse(in);
                 if (!doc.is_object()) throw std::runtime_error("expected a JSON object of values");
                 for (auto& [k, v] : doc.items())
                     values[k] = v.is_string() ? v.get<std::string>() : v.dump();
