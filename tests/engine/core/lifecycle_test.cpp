@@ -29,7 +29,8 @@ public:
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override { g_calls.clear(); }
-    testing_support::HeadlessGame game{{}, false};
+    // The game is installed: the scenes these tests load hold game components.
+    testing_support::HeadlessGame game{{}, true};
 };
 }  // namespace
 
