@@ -8,10 +8,7 @@
 #include "engine/ui/image.h"
 #include "game/flow/game_manager.h"
 #include "sound/sound_manager.h"
-#if __has_include("ui/ui_in_game.h")
-#define SWEETINK_HAS_PLAY_PANELS 1
 #include "ui/ui_in_game.h"
-#endif
 #include "ui/ui_manager.h"
 #include "ui/ui_title.h"
 
@@ -28,11 +25,9 @@ void UIFail::Open() {
     SoundManager::SFX(AudioClipType::fail);
     if (engine::GameObject* hint = Hint.Get()) {
         bool shown = false;
-#ifdef SWEETINK_HAS_PLAY_PANELS
         if (UIManager* ui = UIManager::Instance())
             if (UIInGame* hud = ui->inGame.Get())
                 if (engine::GameObject* b = hud->HintButton.Get()) shown = b->activeSelf();
-#endif
         hint->SetActive(shown);
     }
     if (auto* animator = gameObject()->GetComponent<engine::Animator>()) animator->SetEnabled(true);
@@ -48,10 +43,8 @@ void UIFail::OnClickRetryBt() {
     gm->DeleteStage();
     gm->StageInit();
     gm->SetGameState(GAMESTATE::WAIT);
-#ifdef SWEETINK_HAS_PLAY_PANELS
     if (UIManager* ui = UIManager::Instance())
         if (UIInGame* hud = ui->inGame.Get()) hud->Open();
-#endif
 }
 
 void UIFail::OnClickHintBt() {

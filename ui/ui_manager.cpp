@@ -13,15 +13,11 @@
 #include "engine/ui/screen.h"
 #include "game/flow/game_manager.h"
 #include "services/notifications.h"
-// Until the stage-play layer's panels are in, the manager builds without them.
-#if __has_include("ui/ui_in_game.h")
-#define SWEETINK_HAS_PLAY_PANELS 1
-#include "ui/ui_fade.h"
-#include "ui/ui_in_game.h"
-#endif
 #include "ui/ui_bonus.h"
 #include "ui/ui_clear.h"
+#include "ui/ui_fade.h"
 #include "ui/ui_fail.h"
+#include "ui/ui_in_game.h"
 #include "ui/ui_language_popup.h"
 #include "ui/ui_pause.h"
 #include "ui/ui_text.h"
@@ -35,9 +31,7 @@ void UIManager::Describe(engine::Fields<UIManager>& f) {
         "languagePopup", &UIManager::languagePopup)("Frames", &UIManager::Frames)(
         "Main", &UIManager::Main)("Popup", &UIManager::Popup)("Indicator", &UIManager::Indicator)(
         "IndicatorIcon", &UIManager::IndicatorIcon);
-#ifdef SWEETINK_HAS_PLAY_PANELS
     f("inGame", &UIManager::inGame)("uiFade", &UIManager::uiFade);
-#endif
 }
 
 void UIManager::Initialize() {
@@ -52,9 +46,7 @@ void UIManager::Initialize() {
         if (UIManager* ui = UIManager::Instance())
             ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, title, text, false, nullptr);
     };
-#ifdef SWEETINK_HAS_PLAY_PANELS
     if (UIFade* fade = uiFade.Get(); fade && fade->IsFade()) return;
-#endif
     StartFirstStage();
 }
 
@@ -177,12 +169,8 @@ bool UIManager::BackKeyHeld() const {
 
 void UIManager::OnBackWithoutPopup(GameManager* gm) {
     GAMESTATE state = gm ? gm->GameState() : GAMESTATE::IDLE;
-#ifdef SWEETINK_HAS_PLAY_PANELS
     UIInGame* hud = inGame.Get();
     bool hudShown = hud && hud->Active();
-#else
-    bool hudShown = false;
-#endif
     if (!hudShown || state == GAMESTATE::END) {
         Close();
         return;

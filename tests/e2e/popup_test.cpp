@@ -1,0 +1,296 @@
+// The popups in the real game scene: the result sequences that open them, the back key
+// and its history, the pause popup and its options, the language popup and the review
+// question.
+#include <gtest/gtest.h>
+
+#include "data/logic/data_manager.h"
+#include "data/logic/string_bag_storage.h"
+#include "engine/audio/audio_source.h"
+#include "engine/input/scripted_input.h"
+#include "engine/platform/application.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/text.h"
+#include "library/time_utility.h"
+#include "services/analytics.h"
+#include "sound/audio_clip_box.h"
+#include "tests/e2e/popup_fixture.h"
+#include "ui/ui_bonus.h"
+#include "ui/ui_clear.h"
+#include "ui/ui_fade.h"
+#include "ui/ui_fail.h"
+#include "ui/ui_language_popup.h"
+#include "ui/ui_pause.h"
+
+namespace Velmora {
+namespace {
+
+using engine::PlayerPrefs;
+using engine::Time;
+
+class PopupTest : public popup_test::GameSceneFixture {
+protected:
+    void SetUp() override {
+        GameSceneFixture::SetUp();
+        ui = UIManager::Instance();
+        ASSERT_NE(ui, nullptr);
+        ASSERT_EQ(gm()->GameState(), GAMESTATE::WAIT);
+    }
+    void TearDown() override {
+        Library::TimeUtility::SetClock({});
+        GameSceneFixture::TearDown();
+    }
+    int EventCount(const char* event, const char* status = nullptr) {
+        auto* local = dynamic_cast<services::LocalAnalytics*>(&services::Analytics());
+        int n = 0;
+        for (auto& e : local->events()) {
+            std::string dump = e.dump();
+            if (dump.find(event) == std::string::npos) continue;
+            if (status && dump.find(status) == std::string::npos) continue;
+            ++n;
+        }
+        return n;
+    }
+    void HoldBack(int frames) {
+        using T = engine::InputEvent::Type;
+        engine::ScriptedInput::Key(Time::frameCount + 1, T::KeyDown, engine::KeyCode::Escape);
+        engine::ScriptedInput::Key(Time::frameCount + 1 + frames, T::KeyUp,
+                                   engine::KeyCode::Escape);
+    }
+    /// One press, then long enough for the watcher's 0.2 s repeat guard to pass.
+    void PressBack() {
+        HoldBack(1);
+        game->Step(15);
+    }
+    UIManager* ui = nullptr;
+};
+
+TEST_F(PopupTest, FailureOpensTheFailurePopupOneFramePlusASecondLater) {
+    StartStage(1);
+    gm()->SetStageNum(12);
+    gm()->GameRetry();  // what a thorn does
+    EXPECT_EQ(gm()->FailCount, 1);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::DIE);
+    game->Step();
+    double start = Time::time;
+    RunUntil([&] { return ui->uiFail->Active(); }, 3);
+    ASSERT_TRUE(ui->uiFail->Active());
+    EXPECT_NEAR(Time::time - start, 1.0, 2.0 / 60);
+    EXPECT_EQ(ui->uiHistoryList.back().Get(), ui->uiFail.Get());
+    EXPECT_EQ(EventCount("Stage12", "Fail"), 1);
+}
+
+TEST_F(PopupTest, RepeatedFailuresAtOneStageSendOnePair) {
+    for (int stage : {12, 12, 12, 13, 12}) {
+        StartStage(1);
+        gm()->SetStageNum(stage);
+        gm()->GameRetryNoDelay();
+        game->Step(3);
+        ASSERT_TRUE(ui->uiFail->Active());
+        ui->uiFail->UIInterface::Close();
+    }
+    EXPECT_EQ(EventCount("Stage12", "Fail"), 2);
+    EXPECT_EQ(EventCount("Stage13", "Fail"), 1);
+}
+
+TEST_F(PopupTest, RetryFromTheFailurePopupRebuildsTheStageInWait) {
+    gm()->GameRetryNoDelay();
+    game->Step(3);
+    ASSERT_TRUE(ui->uiFail->Active());
+    Time::timeScale = 0;
+    ui->uiFail->Close();  // the back key's action: Retry
+    EXPECT_FALSE(ui->uiFail->Active());
+    EXPECT_EQ(Time::timeScale, 1);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::WAIT);
+    EXPECT_TRUE(hud()->Active());
+}
+
+TEST_F(PopupTest, ReviewQuestionTwoSecondsAfterAClearThenNoStoresTheTimeAndShowsTheClear) {
+    ADManager::Instance()->Rate_Level = 1;
+    Library::TimeUtility::SetClock([] { return Library::DateTime(2026, 3, 15, 12, 0, 0); });
+    gm()->GameClear(3);
+    double start = Time::time;
+    RunUntil([&] { return ui->commonPopup->Active(); }, 3);
+    ASSERT_TRUE(ui->commonPopup->Active());
+    EXPECT_NEAR(Time::time - start, 2.0, 2.0 / 60);
+    EXPECT_TRUE(ui->commonPopup->isTwo);
+    EXPECT_FALSE(ui->uiClear->Active());
+    PressBack();  // back answers No
+    EXPECT_FALSE(ui->commonPopup->Active());
+    EXPECT_TRUE(ui->uiClear->Active());
+    EXPECT_FALSE(PlayerPrefs::HasKey("onreview"));
+    auto stamp = Library::TimeUtility::GetUnixTimestamp(Library::TimeUtility::Now());
+    EXPECT_EQ(PlayerPrefs::GetString("lastreviewtime"), std::to_string(stamp));
+}
+
+TEST_F(PopupTest, ReviewYesOpensTheStorePageAndIsNeverAskedAgain) {
+    ADManager::Instance()->Rate_Level = 1;
+    size_t opened = engine::Application::openedURLs().size();
+    gm()->GameClear(3);
+    RunUntil([&] { return ui->commonPopup->Active(); }, 3);
+    ui->commonPopup->OnClickYesBt();
+    EXPECT_EQ(PlayerPrefs::GetInt("onreview"), 1);
+    ASSERT_EQ(engine::Application::openedURLs().size(), opened + 1);
+    EXPECT_TRUE(ui->uiClear->Active());
+}
+
+TEST_F(PopupTest, DamagedReviewTimeStillLeadsToAPopup) {
+    ADManager::Instance()->Rate_Level = 1;
+    PlayerPrefs::SetString("lastreviewtime", "yesterday-ish");
+    gm()->GameClear(3);
+    RunUntil([&] { return ui->commonPopup->Active() || ui->uiClear->Active(); }, 3);
+    EXPECT_TRUE(ui->commonPopup->Active() || ui->uiClear->Active());
+}
+
+TEST_F(PopupTest, BackKeyHeldForASecondRepeatsEveryFifthOfASecond) {
+    HoldBack(60);
+    int toggles = 0;
+    bool open = ui->pausePopup->Active();
+    for (int i = 0; i < 70; ++i) {
+        game->Step();
+        if (ui->pausePopup->Active() != open) {
+            open = !open;
+            ++toggles;
+        }
+    }
+    EXPECT_GE(toggles, 5);
+    EXPECT_LE(toggles, 6);
+}
+
+TEST_F(PopupTest, BackClosesTheLanguagePopupBeforeThePausePopup) {
+    PressBack();
+    ASSERT_TRUE(ui->pausePopup->Active());
+    EXPECT_EQ(Time::timeScale, 0);
+    ui->pausePopup->OnClickLanguageBt();
+    ASSERT_TRUE(ui->languagePopup->Active());
+    EXPECT_FALSE(ui->pausePopup->Background->activeSelf());
+    PressBack();
+    EXPECT_FALSE(ui->languagePopup->Active());
+    EXPECT_TRUE(ui->pausePopup->Active());
+    EXPECT_TRUE(ui->pausePopup->Background->activeSelf());
+    PressBack();
+    EXPECT_FALSE(ui->pausePopup->Active());
+    // Continue: game time runs again and the state is GAME whatever it was.
+    EXPECT_EQ(Time::timeScale, 1);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::GAME);
+}
+
+TEST_F(PopupTest, BackDoesNothingDuringAFadeOrWithTheIndicatorShown) {
+    gm()->IsFade = true;
+    PressBack();
+    EXPECT_FALSE(ui->pausePopup->Active());
+    gm()->IsFade = false;
+    ui->SetIndicator(true);
+    PressBack();
+    EXPECT_FALSE(ui->pausePopup->Active());
+    EXPECT_TRUE(ui->IsIndicatorShown());
+    ui->SetIndicator(false);
+    PressBack();
+    EXPECT_TRUE(ui->pausePopup->Active());
+}
+
+TEST_F(PopupTest, BackInDieOrWinDoesNothingAndWithoutTheHudAsksToExit) {
+    gm()->SetGameState(GAMESTATE::DIE);
+    PressBack();
+    EXPECT_TRUE(ui->uiHistoryList.empty());
+    hud()->Close();
+    PressBack();
+    ASSERT_TRUE(ui->commonPopup->Active());
+    EXPECT_TRUE(ui->commonPopup->isTwo);
+    PressBack();  // No: the game keeps running
+    EXPECT_FALSE(ui->commonPopup->Active());
+    EXPECT_FALSE(engine::Engine::Get()->quitRequested());
+}
+
+TEST_F(PopupTest, IndicatorSpinsSixtyDegreesPerSecond) {
+    ui->SetIndicator(true);
+    game->StepSeconds(0.5);
+    float rotation = ui->IndicatorIcon->transform()->localRotation();
+    EXPECT_NEAR(rotation, -30.0f, 2.0f);
+    ui->SetIndicator(false);
+    game->Step(5);
+    EXPECT_FLOAT_EQ(ui->IndicatorIcon->transform()->localRotation(), rotation);
+}
+
+TEST_F(PopupTest, SoundOffPausesTheMusicAndStopsEffects) {
+    auto* sound = SoundManager::Instance();
+    sound->PlayBGM(AudioClipType::BGM);
+    sound->PlaySFX(AudioClipType::success);
+    engine::AudioSource* music = sound->m_bgmPlayer->m_audioSources.front().Get();
+    ASSERT_TRUE(music->isPlaying());
+    ui->pausePopup->Open();
+    ui->pausePopup->OnClickSoundBt();
+    EXPECT_FALSE(UserManager::Instance()->userInfo.isBGM);
+    EXPECT_FALSE(music->isPlaying());
+    for (auto& s : sound->m_sfxPlayer->m_audioSources) EXPECT_FALSE(s->isPlaying());
+    ui->pausePopup->OnClickSoundBt();
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_NEAR(music->volume(), 0.3f * sound->BGMVolume(), 1e-6);
+}
+
+TEST_F(PopupTest, LanguageChoiceAppliesOnlyWithOk) {
+    auto* bag = DataManager::Instance()->StringBagStorage();
+    auto before = bag->GetLanguageType();
+    ui->pausePopup->Open();
+    ui->pausePopup->OnClickLanguageBt();
+    ui->languagePopup->OnClickLanguage(3);
+    EXPECT_TRUE(ui->languagePopup->toggles[2]->activeSelf());
+    ui->languagePopup->OnClickCloseBt();
+    EXPECT_EQ(bag->GetLanguageType(), before);
+    ui->pausePopup->OnClickLanguageBt();
+    EXPECT_TRUE(ui->languagePopup->toggles[static_cast<int>(before) - 1]->activeSelf());
+    ui->languagePopup->OnClickLanguage(3);
+    ui->languagePopup->OnClickOkBt();
+    EXPECT_EQ(bag->GetLanguageType(), SupportLanguage::kJapanese);
+    EXPECT_TRUE(ui->pausePopup->Background->activeSelf());
+}
+
+TEST_F(PopupTest, PagesOpenFromThePausePopup) {
+    size_t opened = engine::Application::openedURLs().size();
+    ui->pausePopup->Open();
+    ui->pausePopup->OnClickTerms();
+    ui->pausePopup->OnClickPolicy();
+    ui->pausePopup->OnClickMoreGamesBt();
+    EXPECT_EQ(engine::Application::openedURLs().size(), opened + 3);
+}
+
+TEST_F(PopupTest, StageSelectTakesOnlyWholeNumbers) {
+    ui->pausePopup->Open();
+    ui->pausePopup->field->SetText("abc");
+    ui->pausePopup->OnClickStageSelectStart();
+    EXPECT_TRUE(ui->pausePopup->Active());
+    ui->pausePopup->field->SetText("1");
+    ui->pausePopup->OnClickStageSelectStart();
+    EXPECT_FALSE(ui->pausePopup->Active());
+    EXPECT_EQ(Time::timeScale, 1);
+    EXPECT_TRUE(gm()->IsFade || ui->uiFade.Get() != nullptr);
+}
+
+TEST_F(PopupTest, BonusNoButtonShowsAfterThreeSecondsAndBackDeclines) {
+    int answered = -1;
+    ui->uiBonus->SetCallBack([&](bool yes) { answered = yes; });
+    ui->uiBonus->Open();
+    EXPECT_FALSE(ui->uiBonus->NoBt->activeSelf());
+    game->StepSeconds(2.9);
+    EXPECT_FALSE(ui->uiBonus->NoBt->activeSelf());
+    game->StepSeconds(0.2);
+    EXPECT_TRUE(ui->uiBonus->NoBt->activeSelf());
+    ui->uiBonus->Open();
+    PressBack();
+    EXPECT_EQ(answered, 0);
+    EXPECT_FALSE(ui->uiBonus->Active());
+}
+
+TEST_F(PopupTest, LastStageClearedShowsTheFinishMessageAndKeepsTheClearPopup) {
+    gm()->SetStageNum(9999);
+    ui->uiClear->Open();
+    ui->uiClear->OnClickNextBt();
+    ASSERT_TRUE(ui->commonPopup->Active());
+    EXPECT_EQ(ui->commonPopup->textDesc->text,
+              DataManager::Instance()->StringBagStorage()->GetString("uicommon_finish"));
+    ui->commonPopup->OnClickOkBt();
+    EXPECT_TRUE(ui->uiClear->Active());
+}
+
+}  // namespace
+}  // namespace Velmora

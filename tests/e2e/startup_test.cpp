@@ -1,0 +1,163 @@
+// Start-up from the splash scene: the one-time settings wipe, the first-open events, the
+// logo time and the first stage after the furthest cleared one.
+#include <gtest/gtest.h>
+
+#include "data/player/user_manager.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/ui/input_field.h"
+#include "game/flow/application_main.h"
+#include "game/flow/game_manager.h"
+#include "services/analytics.h"
+#include "services/remote_config.h"
+#include "sound/sound_manager.h"
+#include "tests/support/headless_game.h"
+#include "ui/ui_manager.h"
+
+namespace Velmora {
+namespace {
+
+using engine::PlayerPrefs;
+
+int FirstOpenEvents() {
+    auto* local = dynamic_cast<services::LocalAnalytics*>(&services::Analytics());
+    int n = 0;
+    for (auto& e : local->events())
+        if (e.dump().find("\"first_open\"") != std::string::npos) ++n;
+    return n;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void Boot() {
+        game = std::make_unique<testing_support::HeadlessGame>(
+            std::vector<std::string>{"--lang", "en"});
+    }
+    ApplicationMain* Splash(bool prefsReset = false) {
+        game->LoadScene("Splash");
+        auto* app = engine::FindObjectOfType<ApplicationMain>();
+        EXPECT_NE(app, nullptr);
+        if (app) app->PrefsReset = prefsReset;
+        return app;
+    }
+    void FinishChecks() {
+        services::WaitForDependencyCheck();
+        game->Step(3);
+    }
+    std::unique_ptr<testing_support::HeadlessGame> game;
+};
+
+TEST_F(StartupTest, FirstStartWipesTheSettingsOnce) {
+    Boot();
+    PlayerPrefs::SetInt("left_by_an_old_version", 7);
+    Splash();
+    game->Step();
+    EXPECT_FALSE(PlayerPrefs::HasKey("left_by_an_old_version"));
+    EXPECT_EQ(PlayerPrefs::GetInt("zkreset1"), 1);
+    PlayerPrefs::SetInt("kept", 3);
+    Splash();
+    game->Step();
+    EXPECT_EQ(PlayerPrefs::GetInt("kept"), 3);
+}
+
+TEST_F(StartupTest, PrefsResetWipesAtEveryStart) {
+    Boot();
+    PlayerPrefs::SetInt("zkreset1", 1);
+    PlayerPrefs::SetInt("kept", 3);
+    // The scene's value applies before the first frame's start-up.
+    game->LoadScene("Splash");
+    for (auto* app : {engine::FindObjectOfType<ApplicationMain>()}) {
+        ASSERT_NE(app, nullptr);
+        app->PrefsReset = true;
+    }
+    game->Step();
+    EXPECT_FALSE(PlayerPrefs::HasKey("kept"));
+    EXPECT_EQ(PlayerPrefs::GetInt("zkreset1"), 1);
+}
+
+TEST_F(StartupTest, FirstOpenEventsOnceForANewPlayer) {
+    Boot();
+    Splash();
+    game->Step();
+    ASSERT_NE(UserManager::Instance(), nullptr);
+    FinishChecks();
+    EXPECT_EQ(PlayerPrefs::GetInt("firstlog"), 1);
+    EXPECT_FALSE(PlayerPrefs::GetString("firstday").empty());
+    EXPECT_EQ(FirstOpenEvents(), 1);
+    Splash();
+    game->Step();
+    FinishChecks();
+    EXPECT_EQ(FirstOpenEvents(), 1);
+}
+
+TEST_F(StartupTest, NoFirstOpenEventsWithoutMarker) {
+    Boot();
+    PlayerPrefs::SetInt("zkreset1", 1);
+    Splash();
+    game->Step();
+    PlayerPrefs::DeleteKey("firstlog");
+    FinishChecks();
+    EXPECT_FALSE(PlayerPrefs::HasKey("firstlog"));
+    EXPECT_EQ(FirstOpenEvents(), 0);
+}
+
+TEST_F(StartupTest, UnavailableDependenciesAreLoggedAndTheGameStillStarts) {
+    Boot();
+    services::SetDependencyStatusForTests(services::DependencyStatus::UnavailableMissing);
+    engine::Log::Capture log;
+    auto* app = Splash();
+    game->Step();
+    FinishChecks();
+    services::SetDependencyStatusForTests(services::DependencyStatus::Available);
+    EXPECT_TRUE(log.Contains("Could not resolve all Firebase dependencies: UnavailableMissing"));
+    EXPECT_EQ(FirstOpenEvents(), 0);
+    app->Delay = 0.1f;
+    game->Step(15);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Game");
+}
+
+TEST_F(StartupTest, LogoTimeThenTheGameOpensOnTheStageAfterTheFurthestCleared) {
+    Boot();
+    auto* app = Splash();
+    game->Step();
+    ASSERT_TRUE(app->managersCreated());
+    ASSERT_NE(SoundManager::Instance(), nullptr);
+    // The music starts with the managers.
+    EXPECT_TRUE(SoundManager::Instance()->m_bgmPlayer->m_audioSources.front()->isPlaying());
+    int furthest = 0;
+    while (GameManager::Instance()->CheckStage(furthest + 2) && furthest < 3) ++furthest;
+    UserManager::Instance()->userInfo.lastClearStage = furthest;
+    // The bar fills over Delay seconds; the game scene follows on the second frame after.
+    game->StepSeconds(app->Delay - 0.1);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Splash");
+    game->StepSeconds(0.3);
+    ASSERT_EQ(engine::SceneManager::GetActiveScene()->name(), "Game");
+    auto* gm = GameManager::Instance();
+    for (int i = 0; i < 200 && gm->GameState() != GAMESTATE::WAIT; ++i) game->Step();
+    EXPECT_EQ(gm->GameState(), GAMESTATE::WAIT);
+    EXPECT_EQ(gm->StageNum(), furthest + 1);
+    EXPECT_EQ(gm->ColorNum, furthest % 4);
+    EXPECT_TRUE(UIManager::Instance()->init);
+}
+
+TEST_F(StartupTest, StartStageButtonTakesATypedNumber) {
+    Boot();
+    auto* app = Splash();
+    game->Step();
+    auto* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    // The scene's field takes digits only; a free-text field shows what a typed word does.
+    app->field->contentType = engine::InputContentType::Standard;
+    app->field->SetText("abc");
+    app->OnClickStartStage();
+    EXPECT_FALSE(engine::SceneManager::HasPendingLoad());
+    app->field->SetText("12");
+    app->OnClickStartStage();
+    EXPECT_EQ(gm->TempStageNum, 12);
+    EXPECT_TRUE(engine::SceneManager::HasPendingLoad());
+}
+
+}  // namespace
+}  // namespace Velmora
