@@ -11,16 +11,34 @@
 
 namespace engine {
 
+namespace {
+// Enabled cameras of the loaded scenes, in the order they were enabled.
+std::vector<Camera*>& Enabled() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+}  // namespace
+
+void Camera::OnEnable() {
+    auto& list = Enabled();
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+void Camera::OnDisable() {
+    std::erase(Enabled(), this);
+}
+
+Camera::~Camera() {
+    std::erase(Enabled(), this);
+}
+
 Camera* Camera::main() {
-    // Cameras are few; a scan of the live scenes' cameras is cheap enough per call.
     Camera* first = nullptr;
-    for (Scene* s : SceneManager::LoadedScenes())
-        for (auto& root : s->roots())
-            for (Camera* c : root->GetComponentsInChildren<Camera>()) {
-                if (!c->isActiveAndEnabled()) continue;
-                if (c->gameObject()->CompareTag("MainCamera")) return c;
-                if (!first) first = c;
-            }
+    for (Camera* c : Enabled()) {
+        if (!c->isActiveAndEnabled() || c->IsDestroying()) continue;
+        if (c->gameObject()->CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
     return first;
 }
 

@@ -42,6 +42,9 @@ public:
     /// `targetTexture` now; nothing when it has none.
     void Render();
 
+    ~Camera() override;
+    void OnEnable() override;
+    void OnDisable() override;
     static void Describe(Fields<Camera>& f);
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/assets/template.h"
+#include "engine/core/log.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace {
@@ -197,6 +201,54 @@ TEST(SpriteRendererTest, SvgIsRasterisedOnceAndOnlyAgainWhenDrawnMuchLarger) {
     o->transform()->SetLocalScale({0.5f, 0.5f, 1});
     f.Draw();
     EXPECT_LE(sr->sprite()->rasterCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpriteTest, TemplateSpritePathsLoadAndAMissingOneIsNone) {
+    RenderFixture f;
+    engine::Log::Capture log;
+    auto prefab = engine::ParsePrefab(R"({"name": "Pair", "children": [
+        {"name": "Candy", "components": [{"type": "SpriteRenderer", "sprite": "UI/InGame/play_item_candy",
+                                         "color": [1, 1, 1, 0.5], "sortingOrder": -9}]},
+        {"name": "Ghost", "components": [{"type": "SpriteRenderer", "sprite": "UI/InGame/no_such_sprite"}]}]})",
+                                      "test/pair");
+    auto* copy = engine::Instantiate(prefab->root.get());
+    auto* candy = copy->FindChild("Candy")->GetComponent<engine::SpriteRenderer>();
+    auto* ghost = copy->FindChild("Ghost")->GetComponent<engine::SpriteRenderer>();
+    ASSERT_NE(candy->sprite(), nullptr);
+    EXPECT_EQ(candy->sprite()->path, "UI/InGame/play_item_candy");
+    EXPECT_EQ(candy->sortingOrder, -9);
+    EXPECT_FLOAT_EQ(candy->color.a, 0.5f);
+    EXPECT_EQ(candy->size(), candy->sprite()->size());
+    EXPECT_EQ(ghost->sprite(), nullptr);
+    EXPECT_TRUE(log.Contains("no_such_sprite"));
+    f.Draw();  // a renderer without a sprite draws nothing and does not fail
+    // The same path is the same cached sprite; writing gives the path back.
+    EXPECT_EQ(engine::Resources::Load<engine::Sprite>("UI/InGame/play_item_candy"),
+              candy->sprite());
+    EXPECT_EQ(engine::FieldTraits<engine::SpritePtr>::Write(candy->sprite()),
+              "UI/InGame/play_item_candy");
+}
+
+TEST(SpriteTest, EveryContentSpriteHasASizeAndRasterises) {
+    RenderFixture f;
+    namespace fs = std::filesystem;
+    std::string root = engine::Resources::Root();
+    int count = 0;
+    for (auto& e : fs::recursive_directory_iterator(root + "/UI")) {
+        if (e.path().extension() != ".svg" && e.path().extension() != ".png") continue;
+        std::string rel = fs::relative(e.path(), root).replace_extension().string();
+        auto s = engine::Resources::Load<engine::Sprite>(rel);
+        ASSERT_NE(s, nullptr) << rel;
+        EXPECT_GT(s->size().x, 0) << rel;
+        EXPECT_GT(s->size().y, 0) << rel;
+        EXPECT_NE(s->GetTexture(f.module->renderer(), 1.0f), nullptr) << rel;
+        ++count;
+    }
+    EXPECT_GT(count, 0);
 }
 
 }  // namespace
