@@ -65,6 +65,12 @@ void UIInGame::Describe(engine::Fields<UIInGame>& f) {
         "inputText", &UIInGame::inputText)("exportIndicator", &UIInGame::exportIndicator);
 }
 
+UIInGame* UIInGame::Current() {
+    if (auto* ui = UIManager::Instance())
+        if (UIInGame* hud = ui->inGame.Get()) return hud;
+    return engine::FindObjectOfType<UIInGame>(true);
+}
+
 std::string UIInGame::FormatPercent(float fraction) {
     // "{0:P0}": the fraction times 100, rounded half away from zero, with a percent sign.
     double pct = std::round(static_cast<double>(fraction) * 100.0);

@@ -69,6 +69,10 @@ public:
 
     static void Describe(engine::Fields<UIInGame>& f);
 
+    /// The HUD of the scene: the UI manager's panel, or the one found in the scene when
+    /// there is no manager (the authoring scene, tools).
+    static UIInGame* Current();
+
     bool nowCapturing() const { return m_nowCapturing; }
     void SetNowCapturing(bool v) { m_nowCapturing = v; }
 

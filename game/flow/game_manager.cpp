@@ -61,8 +61,7 @@ std::string ProgressionName(int num) {
 }
 
 UIInGame* Hud() {
-    auto* ui = UIManager::Instance();
-    return ui ? ui->inGame.Get() : nullptr;
+    return UIInGame::Current();
 }
 
 }  // namespace

@@ -160,8 +160,7 @@ bool StageVerifier::LoadAttempt() {
     gm->DeleteStage();
     gm->StageInit(m_stage);
     gm->SetGameState(GAMESTATE::WAIT);
-    if (auto* ui = UIManager::Instance())
-        if (UIInGame* hud = ui->inGame.Get()) hud->Open();
+    if (UIInGame* hud = UIInGame::Current()) hud->Open();
     return gm->gameSystem.Get() != nullptr;
 }
 

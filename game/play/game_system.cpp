@@ -89,11 +89,7 @@ void GameSystem::SetHemBar(Bar* bar) {
 }
 
 UIInGame* GameSystem::Hud() const {
-    if (!IsAuthoringScene()) {
-        auto* ui = UIManager::Instance();
-        return ui ? ui->inGame.Get() : nullptr;
-    }
-    return engine::FindObjectOfType<UIInGame>(true);
+    return UIInGame::Current();
 }
 
 void GameSystem::SetCandyMaterial(GameObject* candy) {

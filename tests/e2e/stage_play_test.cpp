@@ -1,0 +1,297 @@
+// Drawing, ink, pencils, the release of the candies and the end of an attempt, played on
+// the real game scene with scripted mouse strokes.
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/render/camera.h"
+#include "engine/ui/image.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/text.h"
+#include "services/analytics.h"
+#include "tests/e2e/stage_fixture.h"
+#include "ui/ui_bonus.h"
+#include "ui/ui_fade.h"
+
+namespace stage_test {
+namespace {
+
+// A candy high on the left, a shelf under the middle, the hamster low on the right.
+const std::string kCandyLeft =
+    R"({"template":"Prefab/Candy","name":"Candy","position":[-2.5,3.5,0]})";
+const std::string kHamsterRight =
+    R"({"name":"HAMSTER","tag":"Hamster","position":[2.0,-4.0,0],"children":[{"name":"Goal"}]})";
+const std::string kShelf =
+    R"({"name":"Bars","children":[{"template":"Prefab/Block/STATIC_STICK","name":"Shelf","position":[0,0,0],)"
+    R"("components":[{"type":"SpriteRenderer","size":[3.0,0.3]}]}]})";
+
+std::string BasicStage() {
+    return StageJson(kCandyLeft + "," + kShelf + "," + kHamsterRight);
+}
+
+using StagePlay = StageFixture;
+
+TEST_F(StagePlay, StrokeSpendsInkAndAPencilAndTheGaugeFollows) {
+    LoadTestStage(900, BasicStage(), 10.0f, 3);
+    ASSERT_NE(gs(), nullptr);
+    ASSERT_EQ(gm()->LineCount, 3);
+    using T = engine::InputEvent::Type;
+    Mouse(T::MouseDown, {-3.0f, -2.0f});
+    Mouse(T::MouseMove, {-1.0f, -2.0f});
+    Mouse(T::MouseMove, {1.0f, -2.0f});
+    // While drawing: 4 units of 10 spent, the gauge shows the rest.
+    EXPECT_NEAR(gs()->CurrentDistance(), 4.0f, 1e-4);
+    auto* fill = hud()->gaugeImage.Get();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_NEAR(fill->fillAmount, 0.6f, 1e-4);
+    EXPECT_EQ(hud()->gaugeText->text, "60%");
+    Mouse(T::MouseUp, {1.0f, -2.0f});
+    EXPECT_EQ(gm()->LineCount, 2);
+    EXPECT_NEAR(gs()->GetTotalDistance(), 4.0f, 1e-4);
+    EXPECT_EQ(gs()->GetLIneCount(), 1);
+    // The first finished line released the candies.
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::GAME);
+    EXPECT_TRUE(gs()->isStart);
+    EXPECT_EQ(CandyBody()->bodyType(), engine::RigidbodyType2D::Dynamic);
+    // A second stroke adds its length; the release does not happen again.
+    Stroke({{-3.0f, -4.0f}, {-2.0f, -4.0f}});
+    EXPECT_EQ(gm()->LineCount, 1);
+    EXPECT_NEAR(gs()->GetTotalDistance(), 5.0f, 1e-4);
+}
+
+TEST_F(StagePlay, MovesOfATenthOrLessAddNoPoint) {
+    LoadTestStage(900, BasicStage(), 10.0f, 3);
+    using T = engine::InputEvent::Type;
+    Mouse(T::MouseDown, {-3.0f, -2.0f});
+    Mouse(T::MouseMove, {-2.9f, -2.0f});  // exactly 0.1: dropped
+    Velmora::Line* line = gs()->activeLine.Get();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->points.size(), 1u);
+    EXPECT_FLOAT_EQ(line->distance, 0.0f);
+    Mouse(T::MouseMove, {-2.5f, -2.0f});
+    EXPECT_EQ(line->points.size(), 2u);
+    EXPECT_NEAR(line->distance, 0.5f, 1e-5);
+}
+
+TEST_F(StagePlay, StrokeStartingOnAnObstacleShowsTheMessageAndDrawsNothing) {
+    LoadTestStage(900, BasicStage(), 10.0f, 3);
+    Stroke({{0.0f, 0.0f}, {1.0f, -1.0f}});
+    EXPECT_EQ(gs()->GetLIneCount(), 0);
+    EXPECT_EQ(gm()->LineCount, 3);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::WAIT);
+    auto* msg = hud()->popupText.Get();
+    ASSERT_NE(msg, nullptr);
+    EXPECT_GT(hud()->popupAlpha, 0.5f);
+    // It rises and is gone after two thirds of a second.
+    game->Step(45);
+    EXPECT_FLOAT_EQ(hud()->popupAlpha, 0.0f);
+    EXPECT_FLOAT_EQ(msg->color.a, 0.0f);
+}
+
+TEST_F(StagePlay, BlockedStrokeShowsTheIndicatorAndResumesWhenClear) {
+    LoadTestStage(900, BasicStage(), 20.0f, 3);
+    using T = engine::InputEvent::Type;
+    Mouse(T::MouseDown, {-2.0f, -1.0f});
+    Mouse(T::MouseMove, {0.0f, 1.0f});  // straight through the shelf at y = 0
+    EXPECT_TRUE(gs()->isCollision);
+    ASSERT_NE(gs()->colliderLine.Get(), nullptr);
+    EXPECT_EQ(gs()->GetLIneCount(), 2);  // the line and the indicator
+    EXPECT_EQ(gs()->activeLine->points.size(), 1u);
+    float inkBlocked = gs()->CurrentDistance();
+    Mouse(T::MouseMove, {0.5f, 1.5f});
+    EXPECT_EQ(gs()->activeLine->points.size(), 1u);
+    EXPECT_FLOAT_EQ(gs()->CurrentDistance(), inkBlocked);
+    // Back in clear view: the indicator goes and the line grows straight to the pointer.
+    Mouse(T::MouseMove, {-2.0f, -2.0f});
+    EXPECT_FALSE(gs()->isCollision);
+    EXPECT_EQ(gs()->colliderLine.Get(), nullptr);
+    EXPECT_EQ(gs()->GetLIneCount(), 1);
+    EXPECT_EQ(gs()->activeLine->points.size(), 2u);
+    Mouse(T::MouseUp, {-2.0f, -2.0f});
+}
+
+TEST_F(StagePlay, RunningOutOfInkEndsTheStrokeAndReleasesTheCandies) {
+    LoadTestStage(900, BasicStage(), 3.0f, 3);
+    using T = engine::InputEvent::Type;
+    Mouse(T::MouseDown, {-3.0f, -2.0f});
+    Mouse(T::MouseMove, {-1.0f, -2.0f});
+    EXPECT_NE(gs()->activeLine.Get(), nullptr);
+    Mouse(T::MouseMove, {1.0f, -2.0f});  // 4 of 3: the stroke ends with the button down
+    EXPECT_EQ(gs()->activeLine.Get(), nullptr);
+    EXPECT_EQ(gm()->LineCount, 2);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::GAME);
+    EXPECT_FLOAT_EQ(hud()->gaugeImage->fillAmount, 0.0f);
+    EXPECT_EQ(hud()->gaugeText->text, "0%");
+    Mouse(T::MouseUp, {1.0f, -2.0f});
+}
+
+TEST_F(StagePlay, OutOfPencilsShowsTheMarkerForOneSecond) {
+    LoadTestStage(900, BasicStage(), 20.0f, 1);
+    Stroke({{-3.0f, -2.0f}, {-2.0f, -2.0f}});
+    EXPECT_EQ(gm()->LineCount, 0);
+    EXPECT_TRUE(gs()->isEndWait);
+    using T = engine::InputEvent::Type;
+    Mouse(T::MouseDown, {-3.0f, -5.0f});
+    EXPECT_EQ(gs()->GetLIneCount(), 1);
+    EXPECT_TRUE(hud()->EndPencil->activeSelf());
+    Mouse(T::MouseUp, {-3.0f, -5.0f});
+    game->Step(62);
+    EXPECT_FALSE(hud()->EndPencil->activeSelf());
+}
+
+TEST_F(StagePlay, ACandyAtAThornFailsTheAttempt) {
+    const std::string bars =
+        R"({"name":"Bars","children":[{"template":"Prefab/Block/THORN","name":"THORN","position":[-2.5,0,0]}]})";
+    LoadTestStage(900, StageJson(kCandyLeft + "," + bars + "," + kHamsterRight), 10.0f, 3);
+    Stroke({{1.0f, -5.0f}, {2.0f, -5.0f}});
+    ASSERT_EQ(gm()->GameState(), GAMESTATE::GAME);
+    EXPECT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::DIE; }, 3.0));
+    EXPECT_EQ(gm()->FailCount, 1);
+    // The broken candy is hidden and static; obstacles and lines are frozen.
+    EXPECT_FALSE(Candy()->activeSelf());
+    EXPECT_EQ(CandyBody()->bodyType(), engine::RigidbodyType2D::Static);
+}
+
+TEST_F(StagePlay, ACandyBelowTheViewFailsAtOnce) {
+    LoadTestStage(900, BasicStage(), 10.0f, 3);
+    float under = gs()->under;
+    EXPECT_NEAR(under, -6.7f - 1.0f, 1e-3);
+    Stroke({{1.0f, -5.0f}, {2.0f, -5.0f}});
+    EXPECT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::DIE; }, 5.0));
+    EXPECT_LT(Candy()->transform()->localPosition().y, under + 0.5f);
+}
+
+TEST_F(StagePlay, FailureCountsAndSendsOneEventPairPerStage) {
+    auto failEvents = [] {
+        int n = 0;
+        if (auto* local = dynamic_cast<services::LocalAnalytics*>(&services::Analytics()))
+            for (auto& e : local->events()) {
+                std::string text = e.dump();
+                if (text.find("Fail") != std::string::npos ||
+                    text.find("level_fail") != std::string::npos)
+                    ++n;
+            }
+        return n;
+    };
+    LoadTestStage(900, BasicStage(), 10.0f, 3);
+    int before = failEvents();
+    gm()->GameRetry();
+    EXPECT_EQ(gm()->FailCount, 1);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("GAProgressionStatus.Fail"), 900);
+    int afterFirst = failEvents();
+    EXPECT_EQ(afterFirst - before, 2);  // progression Fail and level fail
+    StartStage(900);
+    gm()->GameRetry();
+    EXPECT_EQ(gm()->FailCount, 2);
+    EXPECT_EQ(failEvents(), afterFirst);
+}
+
+TEST_F(StagePlay, DrawModeFailureRestartsTheStageAfterOneFrameAndOneAndAHalfSeconds) {
+    LoadTestStage(900, BasicStage(), 10.0f, 3);
+    gm()->DrawMode = true;
+    engine::GameObject* firstCopy = gs()->gameObject();
+    (void)firstCopy;
+    Stroke({{1.0f, -5.0f}, {2.0f, -5.0f}});
+    ASSERT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::DIE; }, 5.0));
+    const double failedAt = engine::Time::time;
+    EXPECT_EQ(gm()->FailCount, 1);
+    ASSERT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::WAIT; }, 3.0));
+    EXPECT_NEAR(engine::Time::time - failedAt, 1.5 + 1.0 / 60, 2.0 / 60);
+    EXPECT_EQ(gm()->FailCount, 1);
+    EXPECT_EQ(gm()->LineCount, 3);
+    EXPECT_EQ(gs()->GetLIneCount(), 0);
+    gm()->DrawMode = false;
+}
+
+TEST_F(StagePlay, LastPencilAtRestRunsTheWaitAndTheCountdown) {
+    // The candy lands on the shelf and stays there.
+    const std::string candy = R"({"template":"Prefab/Candy","name":"Candy","position":[0,1.0,0]})";
+    LoadTestStage(900, StageJson(candy + "," + kShelf + "," + kHamsterRight), 10.0f, 1);
+    Stroke({{-3.0f, -5.0f}, {-2.0f, -5.0f}});
+    ASSERT_TRUE(gs()->isEndWait);
+    EXPECT_FLOAT_EQ(gs()->candyWaitTime, 7.0f);
+    // The candy settles; 7 s of rest pass before the countdown shows.
+    ASSERT_TRUE(RunUntil([&] { return gs()->candyWaitTime <= 0; }, 12.0));
+    EXPECT_TRUE(RunUntil([&] { return hud()->EndCountObject->activeSelf(); }, 0.1));
+    double countdownAt = engine::Time::time;
+    auto* ui = Velmora::UIManager::Instance();
+    auto* bonus = ui ? ui->uiBonus.Get() : nullptr;
+    bool sawBonus = RunUntil(
+        [&] { return (bonus && bonus->Active()) || gm()->GameState() == GAMESTATE::DIE; }, 4.0);
+    EXPECT_TRUE(sawBonus);
+    EXPECT_NEAR(engine::Time::time - countdownAt, 3.0, 0.1);
+    EXPECT_FALSE(hud()->EndCountObject->activeSelf());
+    if (bonus && bonus->Active()) {
+        // Accepting gives one more pencil with a full gauge; the next wait ends in failure.
+        gs()->BonusResult(true);
+        EXPECT_EQ(gm()->LineCount, 1);
+        EXPECT_TRUE(gs()->isBonus);
+        EXPECT_FLOAT_EQ(gs()->GetTotalDistance(), 0.0f);
+    }
+}
+
+TEST_F(StagePlay, ThreeCandiesGiveTwoHalfClearsAndOneClear) {
+    // Three candies straight above the hamster, held by a shelf that a line cannot move:
+    // the tiny stroke only releases them.
+    std::string candies;
+    for (int i = 0; i < 3; ++i)
+        candies += R"({"template":"Prefab/Candy","name":"Candy)" + std::to_string(i) +
+                   R"(","position":[2.0,)" + std::to_string(-1.0 + 1.2 * i) + R"(,0]},)";
+    LoadTestStage(900, StageJson(candies + R"({"name":"Bars"},)" + kHamsterRight), 10.0f, 3);
+    EXPECT_EQ(gm()->GameClearCount, 3);
+    Stroke({{-3.0f, -5.0f}, {-2.0f, -5.0f}});
+    ASSERT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::WIN; }, 5.0));
+    EXPECT_EQ(gm()->CurrentClearCount, 3);
+    EXPECT_EQ(gm()->Star(), 3);
+    EXPECT_GE(Velmora::UserManager::Instance()->GetLastClearStage(), 900);
+}
+
+struct ThemeCase {
+    int stage;
+    int tempColor;
+    int colorNum;
+};
+
+TEST_F(StagePlay, StageThemeAndCameraFollowTheRules) {
+    const ThemeCase cases[] = {{1, 0, 0}, {4, 0, 3}, {5, 0, 0}, {8, 0, 3}, {6, 2, 1}};
+    for (const auto& c : cases) {
+        gm()->TempColorNum = c.tempColor;
+        gm()->SetGameState(GAMESTATE::WIN);
+        gm()->SetStageNum(c.stage - 1);
+        gm()->NextStage();
+        EXPECT_EQ(gm()->ColorNum, c.colorNum) << "stage " << c.stage;
+        ASSERT_TRUE(
+            RunUntil([&] { return gm()->GameState() == GAMESTATE::WAIT && !gm()->IsFade; }, 3.0));
+        EXPECT_EQ(gm()->StageNum(), c.stage);
+        EXPECT_EQ(engine::Camera::main()->backgroundColor,
+                  gm()->BGColor[static_cast<size_t>(c.colorNum)]);
+        EXPECT_FLOAT_EQ(engine::Camera::main()->orthographicSize, 6.7f);
+    }
+    gm()->TempColorNum = 0;
+    // SelectStage ignores the override.
+    gm()->TempColorNum = 2;
+    gm()->SelectStage(4);
+    EXPECT_EQ(gm()->ColorNum, 3);
+    gm()->TempColorNum = 0;
+}
+
+TEST_F(StagePlay, CameraFitsTallAndWideScreens) {
+    struct Screen {
+        int w, h;
+        float size;
+    };
+    const Screen screens[] = {{1080, 2340, 6.7f * (2340.0f / 1080.0f) / (1334.0f / 750.0f)},
+                              {1536, 2048, 6.7f},
+                              {750, 1334, 6.7f}};
+    for (const auto& s : screens) {
+        engine::Screen::SetOverride(s.w, s.h);
+        gm()->FitCamera();
+        EXPECT_NEAR(engine::Camera::main()->orthographicSize, s.size, 1e-3) << s.w << "x" << s.h;
+    }
+    EXPECT_NEAR(6.7f * (2340.0f / 1080.0f) / (1334.0f / 750.0f), 8.16f, 0.01f);
+    engine::Screen::ClearOverride();
+    gm()->FitCamera();
+}
+
+}  // namespace
+}  // namespace stage_test
