@@ -36,9 +36,6 @@ const StageData* CurrentRecord() {
     return dm->StageDataStorage()->GetStageData(gm->StageNum());
 }
 
-// The UI manager's notch rule; it arrives with the manager's own layout code.
-void FitBelowNotch(UIManager*, engine::RectTransform*) {}
-
 GameSystem* Stage() {
     auto* gm = GameManager::Instance();
     if (gm && gm->gameSystem) return gm->gameSystem.Get();
@@ -119,7 +116,7 @@ void UIInGame::Open() {
             engine::GameObject* t = HintTexts[i].Get();
             if (!t) continue;
             if (!init && (i == 1 || i == 2 || i == 5) && ui)
-                FitBelowNotch(ui, t->GetComponent<engine::RectTransform>());
+                ui->CheckResolution(t->GetComponent<engine::RectTransform>());
             bool mine = t->name == stageName;
             if (mine && !gm->isHintShow)
                 if (GameSystem* gs = Stage()) gs->ClearHintLIne(nullptr);
@@ -148,7 +145,7 @@ void UIInGame::Open() {
         // 10.
         if (!init) {
             init = true;
-            if (ui) FitBelowNotch(ui, TopTrans.Get());
+            if (ui) ui->CheckResolution(TopTrans.Get());
         }
     }
     // 11.
