@@ -1,8 +1,11 @@
 #include "game/flow/stage_verifier.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 #include "ads/ad_manager.h"
@@ -19,6 +22,8 @@
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/physics2d.h"
+#include "engine/platform/application.h"
+#include "engine/platform/player_prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_module.h"
 #include "engine/ui/event_system.h"
@@ -131,6 +136,26 @@ void StageVerifier::Picture(const char* what) {
     if (m_pictureDir.empty()) return;
     if (auto* r = engine::RenderModule::Get())
         r->SaveScreenshot(m_pictureDir + "/Stage" + std::to_string(m_stage) + "_" + what + ".png");
+}
+
+void StageVerifier::OnStart() {
+    // The attempts clear stages and count failures: without an explicit --data-dir they
+    // play in a fresh folder so that the player's own progress is never touched.
+    if (engine::CommandLine::Has("data-dir")) return;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("sweetink-verify-" + std::to_string(static_cast<long long>(::getpid())));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    m_tempDataDir = dir.string();
+    engine::Application::Configure(m_tempDataDir, engine::Application::isHeadless());
+    if (engine::PlayerPrefs::isOpen()) engine::PlayerPrefs::Close();
+}
+
+void StageVerifier::OnShutdown() {
+    if (m_tempDataDir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_tempDataDir, ec);
 }
 
 void StageVerifier::Boot() {

@@ -40,6 +40,8 @@ public:
 
     explicit StageVerifier(Range range);
 
+    void OnStart() override;
+    void OnShutdown() override;
     void EndFrame() override;
     /// Saves a picture of each stage (start, hint drawn, end) into `dir`.
     void SetPictureDir(std::string dir) { m_pictureDir = std::move(dir); }
@@ -96,6 +98,7 @@ private:
     bool m_sawEndWait = false;
     std::vector<Result> m_results;
     std::string m_pictureDir;
+    std::string m_tempDataDir;
     bool m_drawnPicture = false;
 };
 
