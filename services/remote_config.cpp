@@ -1,6 +1,7 @@
 #include "services/remote_config.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -34,6 +35,12 @@ void SetRemoteConfig(std::unique_ptr<RemoteConfigService> service) {
 LocalRemoteConfig::LocalRemoteConfig(std::string file) : m_file(std::move(file)) {}
 
 LocalRemoteConfig::~LocalRemoteConfig() {
+    // A fetch still waiting out its delay is dropped, so that quitting is not held up.
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancel = true;
+    }
+    m_wake.notify_all();
     WaitForFetch();
 }
 
@@ -48,7 +55,12 @@ void LocalRemoteConfig::FetchAsync(int, std::function<void(bool)> done) {
         m_file.empty() ? engine::Application::PersistentDataPath() + "/remote-config.json" : m_file;
     double delay = fetchDelaySeconds;
     m_pending = std::async(std::launch::async, [this, file, delay, done = std::move(done)] {
-        if (delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        if (delay > 0) {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, std::chrono::duration<double>(delay),
+                                [this] { return m_cancel; }))
+                return;
+        }
         bool ok = false;
         std::map<std::string, std::string> values;
         // A plain file of the data folder, read with the standard library: SDL's reader
@@ -110,6 +122,20 @@ std::mutex g_depMutex;
 DependencyStatus g_depStatus = DependencyStatus::Available;
 std::future<void> g_depCheck;
 bool g_defaultApp = false;
+std::condition_variable g_depWake;
+bool g_depCancel = false;
+
+// At exit a check still waiting out its delay answers at once.
+struct DependencyCheckShutdown {
+    ~DependencyCheckShutdown() {
+        {
+            std::lock_guard lock(g_depMutex);
+            g_depCancel = true;
+        }
+        g_depWake.notify_all();
+        WaitForDependencyCheck();
+    }
+};
 }  // namespace
 
 const char* ToString(DependencyStatus status) {
@@ -150,8 +176,13 @@ void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
     WaitForDependencyCheck();
     std::lock_guard lock(g_depMutex);
     DependencyStatus status = g_depStatus;
+    static DependencyCheckShutdown shutdown;
     g_depCheck = std::async(std::launch::async, [status, done = std::move(done)] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            std::unique_lock lock(g_depMutex);
+            if (g_depWake.wait_for(lock, std::chrono::milliseconds(20), [] { return g_depCancel; }))
+                return;
+        }
         if (done) done(status);
     });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -48,6 +49,8 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_defaults, m_fetched, m_active;
     bool m_hasFetched = false;
+    bool m_cancel = false;
+    std::condition_variable m_wake;
     std::future<void> m_pending;
 };
 

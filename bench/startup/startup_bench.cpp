@@ -111,23 +111,47 @@ void BM_BareSdl2FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSdl2FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_SweetInkSplashFirstFrame(benchmark::State& state) {
+std::vector<std::string> GameArgs(const std::string& game, const std::string& data) {
+    return {game,         "--headless", "--frames", "1", "--screenshot", data + "/first-frame.png",
+            "--data-dir", data};
+}
+
+std::string BenchDataDir(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// A fresh install: an empty data folder each time (the one-time settings wipe, a new
+// settings database and player record).
+void BM_SweetInkSplashFirstFrame_FreshInstall(benchmark::State& state) {
     std::string game = GameBinary();
     if (game.empty()) {
         state.SkipWithError("sweetink executable not found beside the benchmark");
         return;
     }
-    std::string data = (std::filesystem::temp_directory_path() / "sweetink-bench-startup").string();
-    std::filesystem::create_directories(data);
-    std::string shot = data + "/first-frame.png";
-    // A cold start each time: a fresh data folder (first-start wipe, new player record).
-    Report(state, {game, "--headless", "--frames", "1", "--screenshot", shot, "--data-dir", data},
-           [&] {
-               std::filesystem::remove_all(data);
-               std::filesystem::create_directories(data);
-           });
+    std::string data = BenchDataDir("sweetink-bench-fresh");
+    Report(state, GameArgs(game, data), [&] {
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+    });
 }
-BENCHMARK(BM_SweetInkSplashFirstFrame)
+BENCHMARK(BM_SweetInkSplashFirstFrame_FreshInstall)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// A later start: the data folder of an earlier run is there.
+void BM_SweetInkSplashFirstFrame_LaterStart(benchmark::State& state) {
+    std::string game = GameBinary();
+    if (game.empty()) {
+        state.SkipWithError("sweetink executable not found beside the benchmark");
+        return;
+    }
+    std::string data = BenchDataDir("sweetink-bench-later");
+    std::filesystem::create_directories(data);
+    Run(GameArgs(game, data));  // the first start, not measured
+    Report(state, GameArgs(game, data));
+}
+BENCHMARK(BM_SweetInkSplashFirstFrame_LaterStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
