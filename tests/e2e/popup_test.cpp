@@ -3,6 +3,8 @@
 // question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/logic/data_manager.h"
 #include "data/logic/string_bag_storage.h"
 #include "engine/audio/audio_source.h"
@@ -12,6 +14,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "library/time_utility.h"
+#include "services/ads.h"
 #include "services/analytics.h"
 #include "sound/audio_clip_box.h"
 #include "tests/e2e/popup_fixture.h"
@@ -290,6 +293,67 @@ TEST_F(PopupTest, LastStageClearedShowsTheFinishMessageAndKeepsTheClearPopup) {
               DataManager::Instance()->StringBagStorage()->GetString("uicommon_finish"));
     ui->commonPopup->OnClickOkBt();
     EXPECT_TRUE(ui->uiClear->Active());
+}
+
+}  // namespace
+}  // namespace Velmora
+
+namespace Velmora {
+namespace {
+
+class PopupFlowTest : public popup_test::GameSceneFixture {};
+
+TEST_F(PopupFlowTest, NextOnTheClearPopupFadesToTheFollowingStage) {
+    UIManager* ui = UIManager::Instance();
+    ASSERT_TRUE(gm()->CheckStage(2));
+    StartStage(1);
+    gm()->GameClear(3);
+    ui->uiClear->Open();
+    ui->uiClear->OnClickNextBt();
+    EXPECT_TRUE(ui->IsIndicatorShown());
+    EXPECT_TRUE(ui->uiClear->Active());
+    game->Step(3);
+    EXPECT_FALSE(ui->IsIndicatorShown());
+    EXPECT_FALSE(ui->uiClear->Active());
+    RunUntil([&] { return gm()->GameState() == GAMESTATE::WAIT; }, 3);
+    EXPECT_EQ(gm()->StageNum(), 2);
+    EXPECT_EQ(gm()->FailCount, 0);
+}
+
+TEST_F(PopupFlowTest, HintVideoFromTheFailurePopupRestartsWithTheHint) {
+    UIManager* ui = UIManager::Instance();
+    game->StepSeconds(0.5);  // the first video loads
+    gm()->GameRetryNoDelay();
+    game->Step(3);
+    ASSERT_TRUE(ui->uiFail->Active());
+    ui->uiFail->OnClickHintBt();
+    EXPECT_TRUE(gm()->isHintWait);
+    EXPECT_TRUE(ui->IsIndicatorShown());
+    auto* local = services::LocalAdMediationOrNull();
+    game->StepSeconds(local->videoSeconds + 0.5);
+    EXPECT_FALSE(ui->uiFail->Active());
+    EXPECT_TRUE(gm()->isHintShow);
+    EXPECT_FALSE(gm()->isHintWait);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::WAIT);
+    local->CloseVideo();
+    game->Step(2);
+    EXPECT_FALSE(ui->IsIndicatorShown());
+}
+
+TEST_F(PopupFlowTest, ReopeningTheMessageBoxReplacesItsCallbackAndListsItOnce) {
+    UIManager* ui = UIManager::Instance();
+    int first = 0, second = 0;
+    ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, "a", "one", true, [&](bool) { ++first; });
+    ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, "b", "two", true,
+                        [&](bool yes) { second += yes ? 10 : 1; });
+    EXPECT_EQ(std::count_if(ui->uiHistoryList.begin(), ui->uiHistoryList.end(),
+                            [&](auto& r) { return r.Get() == ui->commonPopup.Get(); }),
+              1);
+    EXPECT_EQ(ui->commonPopup->textDesc->text, "two");
+    ui->commonPopup->OnClickYesBt();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 10);
+    EXPECT_FALSE(ui->commonPopup->Active());
 }
 
 }  // namespace
