@@ -18,8 +18,9 @@ namespace {
 constexpr float kDefaultFriction = 0.4f;
 
 // Fills a Box2D polygon from a piece already known to be valid (convex, CCW), skipping the
-// hull and weld passes of b2PolygonShape::Set.
-void FillPolygon(b2PolygonShape& s, const Vec2* v, int n) {
+// hull and weld passes of b2PolygonShape::Set, and adds its area properties to `mass`
+// (density 1: mass = area, inertia about the body origin).
+void FillPolygon(b2PolygonShape& s, const Vec2* v, int n, b2MassData& mass) {
     s.m_count = n;
     for (int i = 0; i < n; ++i) s.m_vertices[i].Set(v[i].x, v[i].y);
     for (int i = 0; i < n; ++i) {
@@ -28,18 +29,26 @@ void FillPolygon(b2PolygonShape& s, const Vec2* v, int n) {
         nrm.Normalize();
         s.m_normals[i] = nrm;
     }
-    // Area-weighted centroid of a triangle fan around the first vertex.
+    // Triangle fan around the first vertex (as b2PolygonShape::ComputeMass does).
     b2Vec2 c(0, 0);
-    float area = 0;
+    float area = 0, inertia = 0;
     b2Vec2 o = s.m_vertices[0];
     for (int i = 1; i + 1 < n; ++i) {
         b2Vec2 e1 = s.m_vertices[i] - o, e2 = s.m_vertices[i + 1] - o;
-        float a = 0.5f * b2Cross(e1, e2);
+        float d = b2Cross(e1, e2);
+        float a = 0.5f * d;
         area += a;
         c += (a / 3.0f) * (e1 + e2);
+        float ix = e1.x * e1.x + e2.x * e1.x + e2.x * e2.x;
+        float iy = e1.y * e1.y + e2.y * e1.y + e2.y * e2.y;
+        inertia += (0.25f / 3.0f * d) * (ix + iy);
     }
-    s.m_centroid = o + (1.0f / area) * c;
+    c *= 1.0f / area;
+    s.m_centroid = o + c;
     s.m_radius = b2_polygonRadius;
+    mass.mass = area;
+    mass.center = s.m_centroid;
+    mass.I = inertia + area * (b2Dot(s.m_centroid, s.m_centroid) - b2Dot(c, c));
 }
 
 bool Near(const Affine2D& m, const Affine2D& n) {
@@ -194,6 +203,9 @@ void Collider2D::Detach() {
 
 void Collider2D::DestroyFixtures() {
     UnregisterMaterial();
+    m_area = 0;
+    m_areaCenter = {};
+    m_areaInertia = 0;
     if (m_body && m_world)
         for (b2Fixture* f : m_fixtures) m_body->DestroyFixture(f);
     m_fixtures.clear();
@@ -208,17 +220,27 @@ void Collider2D::BuildFixtures() {
     Affine2D m = RelativeToBody();
     m_builtRelative = m;
     m_builtStamp = transform()->changeStamp();
+    m_area = 0;
+    m_areaCenter = {};
+    m_areaInertia = 0;
     if (shapes.empty()) return;
     bool mirrored = m.a * m.d - m.b * m.c < 0;
+    // A rotation and translation keep pieces valid; a scale may shrink them below what
+    // Box2D accepts.
+    bool rigid = std::fabs(m.a * m.a + m.b * m.b - 1) < 1e-4f &&
+                 std::fabs(m.c * m.c + m.d * m.d - 1) < 1e-4f && !mirrored;
     float radiusScale = std::sqrt(std::max(m.a * m.a + m.b * m.b, m.c * m.c + m.d * m.d));
     b2FixtureDef def;
     def.friction = friction();
     def.restitution = bounciness();
     def.isSensor = m_isTrigger;
-    def.density = 0;  // set below: a density here would recompute the mass per fixture
+    // Density stays 0: Box2D would recompute the mass per fixture (and again at every
+    // type change); the body applies its explicit mass from the areas kept here.
+    def.density = 0;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     b2PolygonShape poly;
     b2CircleShape circle;
+    b2MassData md;
     for (const ColliderShape& s : shapes) {
         if (s.kind == ColliderShape::Kind::Circle) {
             float r = s.radius * radiusScale;
@@ -227,17 +249,21 @@ void Collider2D::BuildFixtures() {
             circle.m_p.Set(c.x, c.y);
             circle.m_radius = r;
             def.shape = &circle;
+            md.mass = b2_pi * r * r;
+            md.center = circle.m_p;
+            md.I = md.mass * (0.5f * r * r + b2Dot(circle.m_p, circle.m_p));
         } else {
             Vec2 v[8];
             int n = s.count;
             for (int i = 0; i < n; ++i) v[mirrored ? n - 1 - i : i] = m.Apply(s.vertices[i]);
-            if (!IsValidConvexPiece(v, n)) continue;  // degenerate after scaling
-            FillPolygon(poly, v, n);
+            if (!rigid && !IsValidConvexPiece(v, n)) continue;  // degenerate after scaling
+            FillPolygon(poly, v, n, md);
             def.shape = &poly;
         }
-        b2Fixture* f = m_body->CreateFixture(&def);
-        f->SetDensity(1.0f);
-        m_fixtures.push_back(f);
+        m_fixtures.push_back(m_body->CreateFixture(&def));
+        m_area += md.mass;
+        m_areaCenter += Vec2(md.center.x, md.center.y) * md.mass;
+        m_areaInertia += md.I;
     }
     RegisterMaterial();
 }
@@ -275,13 +301,7 @@ bool Collider2D::OverlapPoint(Vec2 p) const {
 }
 
 float Collider2D::shapeArea() const {
-    float area = 0;
-    for (b2Fixture* f : m_fixtures) {
-        b2MassData md;
-        f->GetShape()->ComputeMass(&md, 1.0f);
-        area += md.mass;
-    }
-    return area;
+    return m_area;
 }
 
 }  // namespace engine

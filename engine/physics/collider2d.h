@@ -111,6 +111,11 @@ private:
     uint64_t m_builtStamp = 0;
     SurfaceEffector2D* m_effector = nullptr;
     uint64_t m_order = 0;
+    // Mass properties of the fixtures at density 1 in the body frame, kept so that the
+    // body's explicit mass is applied without Box2D's pass over every fixture.
+    float m_area = 0;
+    Vec2 m_areaCenter;        // area-weighted sum of centroids
+    float m_areaInertia = 0;  // about the body origin
 };
 
 }  // namespace engine

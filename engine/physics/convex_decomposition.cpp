@@ -28,21 +28,25 @@ void Clean(const std::vector<Vec2>& in, std::vector<Vec2>& out) {
     while (out.size() > 1 && (out.front() - out.back()).SqrLength() < kWeld2) out.pop_back();
 }
 
+// Whether b turns left from a -> b -> c by a margin that survives Box2D's hull
+// (cross > 1e-4 * |ab| * |bc|, compared squared to avoid roots).
+bool TurnsLeft(Vec2 a, Vec2 b, Vec2 c) {
+    Vec2 e1 = b - a, e2 = c - b;
+    float cr = Vec2::Cross(e1, e2);
+    return cr > 0 && cr * cr > 1e-8f * e1.SqrLength() * e2.SqrLength();
+}
+
 // Removes collinear vertices of a convex CCW polygon in place; returns the new count.
 int DropCollinear(Vec2* v, int n) {
     bool changed = true;
     while (changed && n > 3) {
         changed = false;
         for (int i = 0; i < n && n > 3; ++i) {
-            Vec2 a = v[(i + n - 1) % n], b = v[i], c = v[(i + 1) % n];
-            Vec2 e1 = b - a, e2 = c - b;
-            float len = std::sqrt(e1.SqrLength() * e2.SqrLength());
-            if (Vec2::Cross(e1, e2) <= 1e-4f * len) {
-                for (int k = i; k + 1 < n; ++k) v[k] = v[k + 1];
-                --n;
-                changed = true;
-                break;
-            }
+            if (TurnsLeft(v[(i + n - 1) % n], v[i], v[(i + 1) % n])) continue;
+            for (int k = i; k + 1 < n; ++k) v[k] = v[k + 1];
+            --n;
+            changed = true;
+            break;
         }
     }
     return n;
@@ -115,28 +119,28 @@ void EmitQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, std::vector<ConvexPiece>& out) {
 }
 
 // Joins `next` into `cur` when they share an edge and the union stays convex with at most
-// 8 vertices.
+// 8 vertices. Both are convex already, so only the two corners at the shared edge decide.
 bool TryMerge(ConvexPiece& cur, const ConvexPiece& next) {
     const float tol2 = kWeld2 * 0.01f;
-    for (int i = 0; i < cur.count; ++i) {
-        Vec2 u = cur.v[i], v = cur.v[(i + 1) % cur.count];
-        for (int j = 0; j < next.count; ++j) {
-            Vec2 w = next.v[j], z = next.v[(j + 1) % next.count];
-            if ((w - v).SqrLength() > tol2 || (z - u).SqrLength() > tol2) continue;
-            int total = cur.count + next.count - 2;
-            if (total > 8 + 2) return false;  // collinear joints may still drop two
+    int n = cur.count, m = next.count;
+    for (int i = 0; i < n; ++i) {
+        Vec2 u = cur.v[i], v = cur.v[(i + 1) % n];
+        for (int j = 0; j < m; ++j) {
+            if ((next.v[j] - v).SqrLength() > tol2 || (next.v[(j + 1) % m] - u).SqrLength() > tol2)
+                continue;
+            // The union runs ... cur[i-1], u, next[j+2] ... next[j-1], v, cur[i+2] ...
+            Vec2 beforeU = cur.v[(i + n - 1) % n], afterU = next.v[(j + 2) % m];
+            Vec2 beforeV = next.v[(j + m - 1) % m], afterV = cur.v[(i + 2) % n];
+            auto convex = [](Vec2 a, Vec2 b, Vec2 c) { return Cross3(a, b, c) >= -1e-6f; };
+            if (!convex(beforeV, v, afterV) || !convex(beforeU, u, afterU)) return false;
             Vec2 merged[16];
-            int m = 0;
-            // cur from v around to u, then next's vertices strictly between u and v.
-            for (int k = 0; k < cur.count; ++k) merged[m++] = cur.v[(i + 1 + k) % cur.count];
-            for (int k = 2; k < next.count; ++k) merged[m++] = next.v[(j + k) % next.count];
-            for (int k = 0; k < m; ++k)
-                if (Cross3(merged[(k + m - 1) % m], merged[k], merged[(k + 1) % m]) < -1e-6f)
-                    return false;
-            m = DropCollinear(merged, m);
-            if (m > 8 || !IsValidConvexPiece(merged, m)) return false;
-            cur.count = m;
-            for (int k = 0; k < m; ++k) cur.v[k] = merged[k];
+            int k2 = 0;
+            for (int k = 0; k < n; ++k) merged[k2++] = cur.v[(i + 1 + k) % n];
+            for (int k = 2; k < m; ++k) merged[k2++] = next.v[(j + k) % m];
+            k2 = DropCollinear(merged, k2);
+            if (k2 > 8 || !IsValidConvexPiece(merged, k2)) return false;
+            cur.count = k2;
+            for (int k = 0; k < k2; ++k) cur.v[k] = merged[k];
             return true;
         }
     }
@@ -216,11 +220,9 @@ bool IsValidConvexPiece(const Vec2* v, int count) {
         for (int k = i + 1; k < count; ++k)
             if ((v[i] - v[k]).SqrLength() < kWeld2) return false;
     }
-    for (int i = 0; i < count; ++i) {
-        Vec2 e1 = v[(i + 1) % count] - v[i], e2 = v[(i + 2) % count] - v[(i + 1) % count];
-        // Strictly convex with margin, so that Box2D's hull keeps every vertex.
-        if (Vec2::Cross(e1, e2) <= 1e-4f * std::sqrt(e1.SqrLength() * e2.SqrLength())) return false;
-    }
+    // Strictly convex with margin, so that Box2D's hull keeps every vertex.
+    for (int i = 0; i < count; ++i)
+        if (!TurnsLeft(v[i], v[(i + 1) % count], v[(i + 2) % count])) return false;
     return SignedArea(v, count) > kMinArea;
 }
 

@@ -136,11 +136,22 @@ void Rigidbody2D::Detach(Collider2D* c) {
 
 void Rigidbody2D::ApplyMass() {
     if (!m_body || m_type != RigidbodyType2D::Dynamic) return;
-    m_body->ResetMassData();  // fixtures carry density 1: area gives centre and inertia
+    // The colliders' areas (density 1) give the centre and the inertia; the mass is ours.
+    float area = 0, inertia = 0;
+    Vec2 center;
+    for (const Collider2D* c : m_colliders) {
+        area += c->m_area;
+        center += c->m_areaCenter;
+        inertia += c->m_areaInertia;
+    }
     b2MassData md;
-    m_body->GetMassData(&md);
-    md.I = md.mass > 0 ? md.I * (m_mass / md.mass) : 0;
     md.mass = m_mass;
+    md.center.SetZero();
+    md.I = 0;
+    if (area > 0) {
+        md.center.Set(center.x / area, center.y / area);
+        md.I = inertia * (m_mass / area);
+    }
     m_body->SetMassData(&md);
 }
 
