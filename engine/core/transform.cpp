@@ -149,6 +149,10 @@ uint64_t Transform::changeStamp() const {
     return m_stamp;
 }
 
+uint64_t Transform::latestChangeStamp() {
+    return g_stampCounter;
+}
+
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     GameObject* go = gameObject();
     GameObject* target = newParent ? newParent->gameObject() : nullptr;

@@ -56,6 +56,8 @@ public:
 
     /// Changes whenever this transform or one above it moves; cheap to compare.
     uint64_t changeStamp() const;
+    /// The newest changeStamp of any transform: unchanged means nothing moved anywhere.
+    static uint64_t latestChangeStamp();
 
 private:
     friend class GameObject;
