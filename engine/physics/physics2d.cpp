@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
@@ -22,10 +23,13 @@ Collider2D* ColliderOf(b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
 }
 
+// The worlds of the active and the persistent scene (no list is built: queries are hot).
 template <class F>
 void ForEachWorld(F&& f) {
-    for (Scene* s : SceneManager::LoadedScenes())
-        if (PhysicsWorld* w = s->FindState<PhysicsWorld>()) {
+    Engine* e = Engine::Get();
+    if (!e) return;
+    for (Scene* s : {e->activeScene(), e->persistentScene()})
+        if (PhysicsWorld* w = s ? s->FindState<PhysicsWorld>() : nullptr) {
             w->SyncFromTransforms();
             f(*w);
         }
@@ -121,17 +125,14 @@ RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance) {
         b2Vec2 p1(origin.x, origin.y), p2(origin.x + dir.x * len, origin.y + dir.y * len);
         ClosestRay best;
         float bestDist = INFINITY;
-        // Worlds were synced by OverlapPoint above.
-        for (Scene* s : SceneManager::LoadedScenes()) {
-            PhysicsWorld* w = s->FindState<PhysicsWorld>();
-            if (!w) continue;
+        ForEachWorld([&](PhysicsWorld& w) {
             ClosestRay r;
-            w->world().RayCast(&r, p1, p2);
+            w.world().RayCast(&r, p1, p2);
             if (r.fixture && r.fraction * len < bestDist) {
                 best = r;
                 bestDist = r.fraction * len;
             }
-        }
+        });
         if (!best.fixture) return hit;
         hit.collider = ColliderOf(best.fixture);
         hit.point = {best.point.x, best.point.y};

@@ -89,6 +89,9 @@ void PhysicsWorld::RemovePendingJoint(HingeJoint2D* j) {
 }
 
 void PhysicsWorld::SyncFromTransforms() {
+    uint64_t latest = Transform::latestChangeStamp();
+    if (latest == m_seenStamp && m_orphans.empty() && m_pendingJoints.empty()) return;
+    m_seenStamp = latest;
     // Colliders left without a body (their body went away) find their new one.
     if (!m_orphans.empty()) {
         auto orphans = std::move(m_orphans);
@@ -128,6 +131,8 @@ void PhysicsWorld::Step(float dt) {
     m_stats.lastStepSeconds = s;
     m_stats.worstStepSeconds = std::max(m_stats.worstStepSeconds, s);
     SyncToTransforms();
+    // Only this world's bodies moved objects since the sync above.
+    m_seenStamp = Transform::latestChangeStamp();
     m_stats.lastContactEvents = static_cast<int>(m_contacts.size());
     Deliver();
 }
