@@ -135,7 +135,7 @@ bool In(const char32_t* set, char32_t c) {
 }  // namespace
 
 std::string Font::GuessLanguage(std::string_view text) {
-    bool han = false, simplified = false, traditional = false;
+    bool simplified = false, traditional = false;
     std::string s(text);
     for (size_t i = 0; i < s.size();) {
         char32_t c = utf8::Next(s, i);
@@ -144,7 +144,6 @@ std::string Font::GuessLanguage(std::string_view text) {
             (c >= 0x3130 && c <= 0x318F))
             return "ko";
         if (c >= 0x4E00 && c <= 0x9FFF) {
-            han = true;
             simplified = simplified || In(kSimplifiedOnly, c);
             traditional = traditional || In(kTraditionalOnly, c);
         }

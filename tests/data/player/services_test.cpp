@@ -65,8 +65,12 @@ TEST_F(ServicesTest, NotificationScheduleSurvivesAndDueOnesWaitForTheUI) {
         services::Notification lost;
         lost.fireTime = 10;
         EXPECT_EQ(n.SendNotification(lost, "Velmora"), -1) << "unregistered channel";
-        n.RegisterNotificationChannel(
-            {"Velmora", "ZK", "Generic notifications", services::Importance::High});
+        services::NotificationChannel channel;
+        channel.id = "Velmora";
+        channel.name = "ZK";
+        channel.description = "Generic notifications";
+        channel.importance = services::Importance::High;
+        n.RegisterNotificationChannel(channel);
         services::Notification a, b, r;
         a.text = "soon";
         a.fireTime = 100;
