@@ -79,14 +79,24 @@ void Attach(std::unique_ptr<GameObject> copy, Transform* parent, Scene* scene) {
 }
 }  // namespace
 
-GameObject* Instantiate(const GameObject* original, Transform* parent) {
+namespace {
+// The detached, remapped copy of `original` for `parent`'s scene (or the active one).
+std::unique_ptr<GameObject> CopyForScene(const GameObject* original, Transform* parent,
+                                         Scene*& scene) {
     if (!original) throw Error("Instantiate: the original is none");
     Engine* e = Engine::Get();
     if (!e) throw Error("Instantiate: no engine is running");
-    Scene* scene = parent ? parent->gameObject()->scene() : e->activeScene();
+    scene = parent ? parent->gameObject()->scene() : e->activeScene();
     RemapTable map;
     auto copy = CloneDetached(*original, scene, false, map);
     RemapTree(copy.get(), map);
+    return copy;
+}
+}  // namespace
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) {
+    Scene* scene = nullptr;
+    auto copy = CopyForScene(original, parent, scene);
     GameObject* raw = copy.get();
     Attach(std::move(copy), parent, scene);
     return raw;
@@ -94,22 +104,17 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
 
 GameObject* Instantiate(const GameObject* original, Vec3 position, float rotation,
                         Transform* parent) {
-    if (!original) throw Error("Instantiate: the original is none");
-    Engine* e = Engine::Get();
-    if (!e) throw Error("Instantiate: no engine is running");
-    Scene* scene = parent ? parent->gameObject()->scene() : e->activeScene();
-    RemapTable map;
-    auto copy = CloneDetached(*original, scene, false, map);
-    RemapTree(copy.get(), map);
+    Scene* scene = nullptr;
+    auto copy = CopyForScene(original, parent, scene);
     GameObject* raw = copy.get();
     // Placement is set in world space before the hooks run, as if it had been spawned there.
-    raw->transform()->SetLocalPosition(position);
-    raw->transform()->SetLocalRotation(rotation);
     if (parent) {
-        Affine2D inv = parent->worldToLocal();
-        Vec2 local = inv.Apply(position.xy());
+        Vec2 local = parent->worldToLocal().Apply(position.xy());
         raw->transform()->SetLocalPosition({local.x, local.y, position.z});
         raw->transform()->SetLocalRotation(rotation - parent->rotation());
+    } else {
+        raw->transform()->SetLocalPosition(position);
+        raw->transform()->SetLocalRotation(rotation);
     }
     Attach(std::move(copy), parent, scene);
     return raw;
