@@ -459,11 +459,15 @@ void UserManager::SetLocalPushBack() {
     auto& service = services::Notifications();
     service.CancelAllScheduledNotifications();
     if (!userInfo.isPush) return;
-    services::NotificationChannel channel;
-    channel.id = kPushChannelId;
-    channel.name = "ZK";
-    channel.description = "Generic notifications";
-    channel.importance = services::Importance::High;
+    // Built once: GCC 12 misreads the short-string copies of a fresh local here.
+    static const services::NotificationChannel channel = [] {
+        services::NotificationChannel c;
+        c.id = kPushChannelId;
+        c.name = "ZK";
+        c.description = "Generic notifications";
+        c.importance = services::Importance::High;
+        return c;
+    }();
     service.RegisterNotificationChannel(channel);
     for (const Reminder& r : kReminders) {
         services::Notification n;

@@ -50,7 +50,7 @@ public:
 class ClosestRay : public b2RayCastCallback {
 public:
     b2Fixture* fixture = nullptr;
-    b2Vec2 point, normal;
+    b2Vec2 point{0, 0}, normal{0, 0};
     float fraction = 1;
     float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float fr) override {
         if (!ColliderOf(f)) return -1;
