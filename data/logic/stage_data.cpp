@@ -1,5 +1,7 @@
 #include "data/logic/stage_data.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/error.h"
@@ -17,9 +19,48 @@ bool Blank(std::string_view s) {
         if (c != ' ' && c != '\t') return false;
     return true;
 }
+
+// The exported form "-1.25,3.5": sign, digits, optional fraction, read in one pass. Gives
+// the same value as the general reader (digits and power of ten exact in a float, one
+// division); anything else (spaces, exponents, long digits, errors) takes the general path.
+constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+
+// `p` runs over a NUL-terminated text: the terminator (or an embedded NUL) stops every scan.
+inline bool FastCoordinate(const char*& p, float& out) {
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* start = p;
+    uint32_t mantissa = 0;
+    while (static_cast<unsigned>(*p - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    ptrdiff_t digits = p - start, fraction = 0;
+    if (*p == '.') {
+        const char* fracStart = ++p;
+        while (static_cast<unsigned>(*p - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = p - fracStart;
+        digits += fraction;
+    }
+    // Nine digits cannot overflow the 32-bit mantissa.
+    if (digits == 0 || digits > 9 || mantissa > (1u << 24)) return false;
+    float v = static_cast<float>(mantissa) / kPow10f[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
+bool FastPoint(const std::string& text, engine::Vec2& p) {
+    const char* s = text.c_str();
+    const char* end = s + text.size();
+    if (!FastCoordinate(s, p.x) || *s != ',') return false;
+    ++s;
+    if (!FastCoordinate(s, p.y)) return false;
+    return s == end || *s == ',';
+}
 }  // namespace
 
 engine::Vec2 StageData::ParsePoint(const std::string& text) {
+    engine::Vec2 fast;
+    if (FastPoint(text, fast)) return fast;
     const char* begin = text.data();
     const char* end = begin + text.size();
     const char* comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));

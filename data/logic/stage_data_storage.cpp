@@ -7,19 +7,34 @@ namespace Velmora {
 
 using Library::Data::PList;
 
+namespace {
+// Stage numbers are plain decimal keys; an empty key is not stage 0.
+bool StageNumber(const std::string& key, int& id) {
+    return key.find_first_not_of(" \t\r\n") != std::string::npos &&
+           Library::Data::ParsePListInt(key, id);
+}
+
+// The key that first gave stage `id` (only looked up for the duplicate message).
+const std::string& FirstKeyOf(const PList& plist, int id) {
+    for (const auto& [key, value] : plist) {
+        int other = 0;
+        if (StageNumber(key, other) && other == id) return key;
+    }
+    static const std::string none;
+    return none;
+}
+}  // namespace
+
 StageDataStorage::StageDataStorage(const std::string& path) {
     LogicDataStorageBase::Load(path + m_kPlistFileName);
 }
 
 void StageDataStorage::Load(const PList& plist) {
     std::map<int, StageData> pack;
-    std::map<int, const std::string*> keyOf;
     for (const auto& [key, value] : plist) {
         try {
             int id = 0;
-            // Stage numbers are plain decimal keys; an empty key is not stage 0.
-            if (key.find_first_not_of(" \t\r\n") == std::string::npos ||
-                !Library::Data::ParsePListInt(key, id))
+            if (!StageNumber(key, id))
                 throw engine::Error("the key must be a decimal stage number");
             const PList* dict = value.TryDict();
             if (!dict)
@@ -30,8 +45,7 @@ void StageDataStorage::Load(const PList& plist) {
             auto [it, added] = pack.emplace(id, std::move(record));
             if (!added)
                 throw engine::Error("stage " + std::to_string(id) + " is listed twice (\"" +
-                                    *keyOf[id] + "\" and \"" + key + "\")");
-            keyOf[id] = &key;
+                                    FirstKeyOf(plist, id) + "\" and \"" + key + "\")");
         } catch (const engine::Error& e) {
             throw engine::Error("stage \"" + key + "\": " + e.what());
         }

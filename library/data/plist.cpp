@@ -314,6 +314,15 @@ const PList& PList::GetDict(std::string_view key) const {
 // Builds values in place (no temporaries moved through the containers): the tables are
 // mostly thousands of short strings, where moves cost as much as the text itself.
 struct PListParser {
+    // Whole-name comparison that stops at the first difference (never reads past the
+    // name's terminator); inlined, unlike strcmp.
+    template <size_t N>
+    static bool Is(const char* name, const char (&literal)[N]) {
+        for (size_t i = 0; i < N; ++i)
+            if (name[i] != literal[i]) return false;
+        return true;
+    }
+
     static pugi::xml_node NextElement(pugi::xml_node n) {
         while (n && n.type() != pugi::node_element) n = n.next_sibling();
         return n;
@@ -351,31 +360,33 @@ struct PListParser {
         const char* name = e.name();
         switch (name[0]) {
             case 's':
-                if (std::strcmp(name, "string") == 0) {
-                    if (!e.first_child())
-                        out.m_value.emplace<std::string>(e.value());
-                    else
+                if (Is(name, "string")) {
+                    // Slots start as empty text: fill that string rather than rebuild it.
+                    auto* text = std::get_if<std::string>(&out.m_value);
+                    if (e.first_child())
                         out.m_value.emplace<std::string>(ElementText(e));
+                    else if (text)
+                        text->assign(e.value());
+                    else
+                        out.m_value.emplace<std::string>(e.value());
                     return;
                 }
                 break;
             case 'i':
-                if (std::strcmp(name, "integer") == 0)
-                    return Number<int32_t>(e, out, "integer", ParsePListInt);
+                if (Is(name, "integer")) return Number<int32_t>(e, out, "integer", ParsePListInt);
                 break;
             case 'r':
             case 'f':
-                if (std::strcmp(name, "real") == 0 || std::strcmp(name, "float") == 0)
+                if (Is(name, "real") || Is(name, "float"))
                     return Number<float>(e, out, name, ParsePListFloat);
-                if (std::strcmp(name, "false") == 0) {
+                if (Is(name, "false")) {
                     out.m_value.emplace<bool>(false);
                     return;
                 }
                 break;
             case 'd':
-                if (std::strcmp(name, "double") == 0)
-                    return Number<double>(e, out, "double", ParsePListDouble);
-                if (std::strcmp(name, "dict") == 0) {
+                if (Is(name, "double")) return Number<double>(e, out, "double", ParsePListDouble);
+                if (Is(name, "dict")) {
                     auto d = std::make_unique<PList>();
                     d->ParseDict(e);
                     out.m_value.emplace<std::unique_ptr<PList>>(std::move(d));
@@ -383,13 +394,13 @@ struct PListParser {
                 }
                 break;
             case 't':
-                if (std::strcmp(name, "true") == 0) {
+                if (Is(name, "true")) {
                     out.m_value.emplace<bool>(true);
                     return;
                 }
                 break;
             case 'a':
-                if (std::strcmp(name, "array") == 0) {
+                if (Is(name, "array")) {
                     PListArray& items = out.m_value.emplace<PListArray>();
                     size_t count = 0;
                     for (pugi::xml_node c = NextElement(e.first_child()); c;

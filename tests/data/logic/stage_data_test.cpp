@@ -1,6 +1,7 @@
 #include "data/logic/stage_data.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include "data/logic/stage_data_storage.h"
 #include "engine/core/error.h"
@@ -136,3 +137,39 @@ TEST(StageData, CopySharesTheTwoLists) {
 }
 
 }  // namespace
+
+// Exported points take a one-pass reader; every form must give exactly what the general
+// number reader gives for its two parts (bit for bit, signed zero included).
+TEST(StageData, ParsePointMatchesTheNumberReader) {
+    struct Case {
+        const char* text;
+        const char* x;
+        const char* y;
+    };
+    const Case cases[] = {
+        {"-3.100,2.400", "-3.100", "2.400"},
+        {"0.1,-0.7", "0.1", "-0.7"},
+        {"+5,.5", "+5", ".5"},
+        {"5.,-0", "5.", "-0"},
+        {"1.5,2,9", "1.5", "2"},
+        {"0.333333333,1", "0.333333333", "1"},
+        {"123456789,1", "123456789", "1"},
+        {"16777217,0", "16777217", "0"},
+        {" 1, 2 ", " 1", " 2 "},
+        {"1e2,3", "1e2", "3"},
+        {"0.0000000001,7.25", "0.0000000001", "7.25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        float x = 0, y = 0;
+        ASSERT_TRUE(Library::Data::ParsePListFloat(c.x, x));
+        ASSERT_TRUE(Library::Data::ParsePListFloat(c.y, y));
+        engine::Vec2 p = StageData::ParsePoint(c.text);
+        EXPECT_EQ(std::memcmp(&p.x, &x, sizeof x), 0) << p.x << " vs " << x;
+        EXPECT_EQ(std::memcmp(&p.y, &y, sizeof y), 0) << p.y << " vs " << y;
+    }
+    for (const char* bad : {"1.5,", ",2", "-,2", "1,+", "1,2x", "1.2.3,4"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(StageData::ParsePoint(bad), engine::Error);
+    }
+}
