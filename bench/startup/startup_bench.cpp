@@ -1,7 +1,11 @@
 // Cold start as whole processes: `sweetink --headless` until its first rendered frame of
-// the splash scene (captured, so the frame is really drawn), against a bare SDL2 program
-// that opens the same dummy-driver window and renders one frame. Reports wall time per
-// start and each process's peak resident memory.
+// the splash scene, against a bare SDL2 program that opens the same dummy-driver window and
+// renders one frame. Reports wall time per start and each process's peak resident memory.
+//
+// Both sides do the same kind of work: each draws exactly one frame into an off-screen
+// software target and neither encodes a PNG. The game is run with --render-frames (headless
+// runs otherwise skip drawing unless something captures the frame) rather than with
+// --screenshot, whose PNG encoding and file write the bare program does not do.
 //
 // The bare program is this executable itself, started with --bare-sdl-frame.
 #include <SDL.h>
@@ -112,8 +116,7 @@ void BM_BareSdl2FirstFrame(benchmark::State& state) {
 BENCHMARK(BM_BareSdl2FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 std::vector<std::string> GameArgs(const std::string& game, const std::string& data) {
-    return {game,         "--headless", "--frames", "1", "--screenshot", data + "/first-frame.png",
-            "--data-dir", data};
+    return {game, "--headless", "--frames", "1", "--render-frames", "--data-dir", data};
 }
 
 std::string BenchDataDir(const char* name) {

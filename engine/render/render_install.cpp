@@ -16,6 +16,9 @@ void DeclareRenderCommandLine() {
                          "window size in points (default 450x800); headless: the off-screen "
                          "picture in pixels (default 750x1334)");
     CommandLine::Declare("screenshot", "FILE", "write the last frame (see --frames) as PNG");
+    CommandLine::Declare("render-frames", "",
+                         "headless: draw every frame into the off-screen picture even when "
+                         "nothing captures it (for timing the drawing)");
 }
 
 void InstallRender(Engine& engine) {
@@ -29,6 +32,7 @@ void InstallRender(Engine& engine) {
         if (s->empty()) throw Error("command line: --screenshot needs a file name");
         options.screenshot = *s;
     }
+    bool renderFrames = CommandLine::Has("render-frames");
     auto& r = ComponentRegistry::Global();
     r.Enum<SpriteDrawMode>({{"Simple", SpriteDrawMode::Simple},
                             {"Sliced", SpriteDrawMode::Sliced},
@@ -37,7 +41,9 @@ void InstallRender(Engine& engine) {
     r.Add<SpriteRenderer>("SpriteRenderer");
     r.Add<LineRenderer>("LineRenderer");
     RegisterSpriteLoader();
-    engine.AddModule(std::make_unique<RenderModule>(std::move(options)));
+    auto module = std::make_unique<RenderModule>(std::move(options));
+    if (renderFrames) module->SetAlwaysDraw(true);
+    engine.AddModule(std::move(module));
 }
 
 }  // namespace engine
