@@ -6,8 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <regex>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/error.h"
@@ -77,6 +80,87 @@ float SvgLength(const std::string& s) {
     if (unit == "cm") return v / 2.54f * 96.0f;
     if (unit == "in") return v * 96.0f;
     return v;
+}
+
+SDL_Surface* RasteriseWhole(const std::string& svg, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    if (!rw) return nullptr;
+    SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_RWclose(rw);
+    return surf;
+}
+
+// Below this many pixels one thread rasterises faster than starting more.
+constexpr long kBandedPixels = 200 * 1000;
+
+// Rasterising costs in proportion to the covered area, so a large picture (a full-screen
+// background) is split into horizontal bands rasterised at the same time, each from the
+// same SVG with its viewBox narrowed to the band. Returns nullptr when the SVG's root is not
+// of the plain form this can narrow safely (the caller then rasterises it whole).
+SDL_Surface* RasteriseBanded(const std::string& svg, float srcW, float srcH, int w, int h) {
+    unsigned cores = std::thread::hardware_concurrency();
+    int bands = static_cast<int>(std::min(4u, cores));
+    if (bands < 2 || static_cast<long>(w) * h < kBandedPixels || h < bands * 16) return nullptr;
+    size_t tag = svg.find("<svg");
+    size_t end = tag == std::string::npos ? tag : svg.find('>', tag);
+    if (end == std::string::npos) return nullptr;
+    std::string head = svg.substr(tag, end - tag);
+    if (head.find("preserveAspectRatio") != std::string::npos) return nullptr;
+    auto plainNumber = [](const std::string& v) {
+        if (v.empty()) return true;
+        char* e = nullptr;
+        std::strtof(v.c_str(), &e);
+        return e && (*e == 0 || std::strcmp(e, "px") == 0);
+    };
+    if (!plainNumber(SvgRootAttribute(svg, "width")) ||
+        !plainNumber(SvgRootAttribute(svg, "height")))
+        return nullptr;
+    std::vector<float> box = ParseNumbers(SvgRootAttribute(svg, "viewBox"));
+    if (box.size() != 4 || box[2] <= 0 || box[3] <= 0) return nullptr;
+    if (std::fabs(box[2] / box[3] - srcW / srcH) > 1e-4f * (srcW / srcH)) return nullptr;
+    // The scale the rasteriser picks for the whole picture.
+    float scale = std::min(static_cast<float>(w) / srcW, static_cast<float>(h) / srcH);
+    float unitsPerSource = box[3] / srcH;
+    static const std::regex kSize(R"re(\s(width|height|viewBox)\s*=\s*("[^"]*"|'[^']*'))re");
+    std::string bare = std::regex_replace(head, kSize, "");
+    std::string tail = svg.substr(end);
+
+    std::vector<SDL_Surface*> parts(bands, nullptr);
+    std::vector<int> rows(bands + 1);
+    for (int i = 0; i <= bands; ++i) rows[i] = static_cast<int>(static_cast<long>(h) * i / bands);
+    auto work = [&](int i) {
+        int bandRows = rows[i + 1] - rows[i];
+        float y0 = rows[i] / scale, bandH = bandRows / scale;
+        char attrs[256];
+        std::snprintf(attrs, sizeof attrs,
+                      " width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", srcW,
+                      bandH, box[0], box[1] + y0 * unitsPerSource, box[2], bandH * unitsPerSource);
+        std::string text = svg.substr(0, tag) + bare + attrs + tail;
+        // Ask for the band's rows at the whole picture's width; the height decides the scale.
+        parts[i] = RasteriseWhole(text, w + 1, bandRows);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < bands; ++i) threads.emplace_back(work, i);
+    work(0);
+    for (auto& t : threads) t.join();
+
+    SDL_Surface* out = nullptr;
+    bool ok = true;
+    for (SDL_Surface* p : parts)
+        ok = ok && p && p->w >= w && p->format->format == parts[0]->format->format;
+    if (ok) out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, parts[0]->format->format);
+    if (out) {
+        for (int i = 0; i < bands; ++i) {
+            SDL_Surface* p = parts[i];
+            int n = std::min(rows[i + 1] - rows[i], p->h);
+            for (int y = 0; y < n; ++y)
+                std::memcpy(static_cast<uint8_t*>(out->pixels) + (rows[i] + y) * out->pitch,
+                            static_cast<uint8_t*>(p->pixels) + y * p->pitch, size_t(w) * 4);
+        }
+    }
+    for (SDL_Surface* p : parts)
+        if (p) SDL_FreeSurface(p);
+    return out;
 }
 
 struct SurfaceHolder {
@@ -181,9 +265,8 @@ SDL_Texture* Sprite::GetTexture(SDL_Renderer* renderer, float scale) {
         if (m_texture && step <= m_textureScale * 1.0001f) return m_texture;
         int w = std::max(1, static_cast<int>(std::ceil(m_sourceWidth * step)));
         int h = std::max(1, static_cast<int>(std::ceil(m_sourceHeight * step)));
-        SDL_RWops* rw = SDL_RWFromConstMem(m_svg.data(), static_cast<int>(m_svg.size()));
-        SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw) SDL_RWclose(rw);
+        SDL_Surface* surf = RasteriseBanded(m_svg, m_sourceWidth, m_sourceHeight, w, h);
+        if (!surf) surf = RasteriseWhole(m_svg, w, h);
         if (!surf) {
             Log::Warning("sprite \"" + path + "\": cannot rasterise the SVG: " + IMG_GetError());
             return m_texture;
