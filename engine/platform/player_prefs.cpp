@@ -104,6 +104,10 @@ std::string TimeStampForFileName() {
 
 // Opens the file, checks it and reads every entry; throws on anything unreadable.
 void OpenAndLoad(Store& s) {
+    // A new (or empty) file holds nothing a crash could damage, so its one-time setup (the
+    // switch to WAL and the table) runs without syncing the disk several times.
+    std::error_code sizeError;
+    bool fresh = !fs::exists(s.path, sizeError) || fs::file_size(s.path, sizeError) == 0;
     int rc = sqlite3_open_v2(s.path.c_str(), &s.db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
@@ -111,9 +115,14 @@ void OpenAndLoad(Store& s) {
         throw DbError(
             std::string("cannot open: ") + (s.db ? sqlite3_errmsg(s.db) : "out of memory"), rc);
     sqlite3_busy_timeout(s.db, 2000);
+    // Closing leaves committed changes in the WAL file (read back at the next open) instead
+    // of copying them into the main file and syncing both: quitting stays quick, and the
+    // WAL is still folded in by the automatic checkpoint once it grows.
+    sqlite3_db_config(s.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (fresh) Exec(s.db, "PRAGMA synchronous=OFF");
     Exec(s.db, "PRAGMA journal_mode=WAL");
     // NORMAL in WAL mode: a committed transaction survives a crash of the process.
-    Exec(s.db, "PRAGMA synchronous=NORMAL");
+    if (!fresh) Exec(s.db, "PRAGMA synchronous=NORMAL");
     {
         Statement check(s.db, "PRAGMA quick_check");
         if (check.Step() != SQLITE_ROW)
@@ -126,6 +135,7 @@ void OpenAndLoad(Store& s) {
     Exec(s.db,
          "CREATE TABLE IF NOT EXISTS prefs(key BLOB PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
          "value NOT NULL) WITHOUT ROWID");
+    if (fresh) Exec(s.db, "PRAGMA synchronous=NORMAL");
     Statement read(s.db, "SELECT key, kind, value FROM prefs");
     s.values.clear();
     for (;;) {
