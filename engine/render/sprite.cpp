@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -188,7 +189,14 @@ Sprite::~Sprite() {
         g_live.erase(this);
     }
     ReleaseTexture();
+    DropAhead();
     if (m_surface) SDL_FreeSurface(m_surface);
+}
+
+void Sprite::DropAhead() {
+    if (m_ahead) SDL_FreeSurface(m_ahead);
+    m_ahead = nullptr;
+    m_aheadStep = 0;
 }
 
 void Sprite::ReleaseTexture() {
@@ -201,7 +209,78 @@ void Sprite::ReleaseTexture() {
 
 void Sprite::ReleaseAllTextures() {
     std::lock_guard<std::mutex> lock(g_liveMutex);
-    for (Sprite* s : g_live) s->ReleaseTexture();
+    for (Sprite* s : g_live) {
+        s->ReleaseTexture();
+        s->DropAhead();
+    }
+}
+
+bool Sprite::PlanRaster(SDL_Renderer* renderer, float scale, float& step, int& w, int& h) const {
+    bool hasTexture = m_texture && m_textureOwner == renderer;
+    // Grow in steps of sqrt(2) so an object that scales smoothly is rasterised a few
+    // times at most, and never shrink (a smaller drawing samples the larger texture).
+    float want = std::max(scale, 1.0f / 64.0f);
+    step = std::pow(2.0f, std::ceil(std::log2(want) * 2.0f) / 2.0f);
+    if (hasTexture && step <= m_textureScale * 1.0001f) return false;
+    float limit = kMaxTextureSide / std::max(m_sourceWidth, m_sourceHeight);
+    step = std::min(step, limit);
+    if (hasTexture && step <= m_textureScale * 1.0001f) return false;
+    w = std::max(1, static_cast<int>(std::ceil(m_sourceWidth * step)));
+    h = std::max(1, static_cast<int>(std::ceil(m_sourceHeight * step)));
+    return true;
+}
+
+void Sprite::RasteriseAhead(SDL_Renderer* renderer,
+                            const std::vector<std::pair<Sprite*, float>>& wanted) {
+    if (!renderer) return;
+    struct Job {
+        Sprite* sprite;
+        float step;
+        int w, h;
+        SDL_Surface* out = nullptr;
+    };
+    std::vector<std::pair<Sprite*, float>> largest;  // one scale per sprite, the largest
+    for (const auto& [sprite, scale] : wanted) {
+        if (!sprite || sprite->m_svg.empty()) continue;
+        auto it = std::find_if(largest.begin(), largest.end(),
+                               [&](const auto& p) { return p.first == sprite; });
+        if (it == largest.end())
+            largest.emplace_back(sprite, scale);
+        else
+            it->second = std::max(it->second, scale);
+    }
+    std::vector<Job> jobs;
+    for (const auto& [sprite, scale] : largest) {
+        Job j{sprite, 0, 0, 0};
+        if (!sprite->PlanRaster(renderer, scale, j.step, j.w, j.h)) continue;
+        if (sprite->m_ahead && sprite->m_aheadStep == j.step) continue;
+        jobs.push_back(j);
+    }
+    if (jobs.size() < 2) return;  // nothing to overlap
+    // Largest first, so the long ones start at once.
+    std::sort(jobs.begin(), jobs.end(),
+              [](const Job& a, const Job& b) { return long(a.w) * a.h > long(b.w) * b.h; });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            Job& j = jobs[i];
+            const Sprite& s = *j.sprite;
+            j.out = RasteriseBanded(s.m_svg, s.m_sourceWidth, s.m_sourceHeight, j.w, j.h);
+            if (!j.out) j.out = RasteriseWhole(s.m_svg, j.w, j.h);
+        }
+    };
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    size_t helpers = std::min<size_t>(jobs.size(), std::min(4u, cores)) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    for (Job& j : jobs) {
+        if (!j.out) continue;  // GetTexture tries again and reports the failure
+        j.sprite->DropAhead();
+        j.sprite->m_ahead = j.out;
+        j.sprite->m_aheadStep = j.step;
+    }
 }
 
 std::shared_ptr<Sprite> Sprite::FromSvg(std::string svgText, std::string path) {
@@ -255,17 +334,14 @@ SDL_Texture* Sprite::GetTexture(SDL_Renderer* renderer, float scale) {
     if (!renderer) return nullptr;
     if (m_texture && m_textureOwner != renderer) ReleaseTexture();
     if (!m_svg.empty()) {
-        // Grow in steps of sqrt(2) so an object that scales smoothly is rasterised a few
-        // times at most, and never shrink (a smaller drawing samples the larger texture).
-        float want = std::max(scale, 1.0f / 64.0f);
-        float step = std::pow(2.0f, std::ceil(std::log2(want) * 2.0f) / 2.0f);
-        if (m_texture && step <= m_textureScale * 1.0001f) return m_texture;
-        float limit = kMaxTextureSide / std::max(m_sourceWidth, m_sourceHeight);
-        step = std::min(step, limit);
-        if (m_texture && step <= m_textureScale * 1.0001f) return m_texture;
-        int w = std::max(1, static_cast<int>(std::ceil(m_sourceWidth * step)));
-        int h = std::max(1, static_cast<int>(std::ceil(m_sourceHeight * step)));
-        SDL_Surface* surf = RasteriseBanded(m_svg, m_sourceWidth, m_sourceHeight, w, h);
+        float step = 0;
+        int w = 0, h = 0;
+        if (!PlanRaster(renderer, scale, step, w, h)) return m_texture;
+        SDL_Surface* surf = nullptr;
+        if (m_ahead && m_aheadStep == step && m_ahead->w == w && m_ahead->h == h)
+            surf = std::exchange(m_ahead, nullptr);
+        DropAhead();
+        if (!surf) surf = RasteriseBanded(m_svg, m_sourceWidth, m_sourceHeight, w, h);
         if (!surf) surf = RasteriseWhole(m_svg, w, h);
         if (!surf) {
             Log::Warning("sprite \"" + path + "\": cannot rasterise the SVG: " + IMG_GetError());

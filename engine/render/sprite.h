@@ -67,9 +67,17 @@ public:
 
     /// Drops every sprite's texture (the renderer is going away).
     static void ReleaseAllTextures();
+    /// Rasterises now, side by side on worker threads, the SVG pictures that
+    /// GetTexture(renderer, scale) would otherwise rasterise one after another (the first
+    /// frame of a scene); GetTexture then only uploads them. Pairs are (sprite, scale).
+    static void RasteriseAhead(SDL_Renderer* renderer,
+                               const std::vector<std::pair<Sprite*, float>>& wanted);
 
 private:
     void ReleaseTexture();
+    void DropAhead();
+    // Whether drawing at `scale` needs a new raster, and its step and pixel size.
+    bool PlanRaster(SDL_Renderer* renderer, float scale, float& step, int& w, int& h) const;
     std::string m_svg;                 // SVG text, rasterised on demand
     SDL_Surface* m_surface = nullptr;  // decoded PNG (or solid colour)
     float m_sourceWidth = 0, m_sourceHeight = 0;
@@ -78,6 +86,8 @@ private:
     float m_textureScale = 0;
     int m_texWidth = 0, m_texHeight = 0;
     int m_rasterCount = 0;
+    SDL_Surface* m_ahead = nullptr;  // rasterised by RasteriseAhead, not yet uploaded
+    float m_aheadStep = 0;
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

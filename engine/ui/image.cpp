@@ -50,6 +50,18 @@ Rect Image::DrawnRect() const {
     return r;
 }
 
+float Image::RasterDensity(const UIDrawContext& ctx) const {
+    if (!sprite) return 0;
+    Rect r = DrawnRect();
+    if (r.width <= 0 || r.height <= 0) return 0;
+    float sw = std::max(sprite->sourceWidth(), 1.0f), sh = std::max(sprite->sourceHeight(), 1.0f);
+    Rect full = LayoutRectOf(gameObject());
+    // Rasterised at the density it is shown at (output pixels per source pixel).
+    float density = ctx.scale * std::max(full.width / sw, full.height / sh);
+    if (type == ImageType::Sliced && sprite->hasBorder()) density = std::max(density, ctx.scale);
+    return std::max(density, 0.01f);
+}
+
 void Image::Draw(const UIDrawContext& ctx) {
     Rect r = DrawnRect();
     if (r.width <= 0 || r.height <= 0) return;
@@ -58,12 +70,7 @@ void Image::Draw(const UIDrawContext& ctx) {
         DrawUIQuad(ctx, r, nullptr, 0, 0, 1, 1, c);
         return;
     }
-    float sw = std::max(sprite->sourceWidth(), 1.0f), sh = std::max(sprite->sourceHeight(), 1.0f);
-    Rect full = LayoutRectOf(gameObject());
-    // Rasterised at the density it is shown at (output pixels per source pixel).
-    float density = ctx.scale * std::max(full.width / sw, full.height / sh);
-    if (type == ImageType::Sliced && sprite->hasBorder()) density = std::max(density, ctx.scale);
-    SDL_Texture* tex = sprite->GetTexture(ctx.renderer, std::max(density, 0.01f));
+    SDL_Texture* tex = sprite->GetTexture(ctx.renderer, RasterDensity(ctx));
     if (!tex) {
         DrawUIQuad(ctx, r, nullptr, 0, 0, 1, 1, c);
         return;

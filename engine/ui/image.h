@@ -43,6 +43,9 @@ public:
     Rect DrawnRect() const;
 
     void Draw(const UIDrawContext& ctx) override;
+    /// Output pixels per source pixel the sprite is rasterised at when drawn in `ctx`;
+    /// 0 when nothing of it is drawn.
+    float RasterDensity(const UIDrawContext& ctx) const;
 
 private:
     void DrawSliced(const UIDrawContext& ctx, Rect r, SDL_Texture* texture, Color c);

@@ -9,10 +9,12 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/render/render_module.h"
+#include "engine/render/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
@@ -110,7 +112,8 @@ void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {
             SDL_GetRendererOutputSize(renderer, &tw, &th);
     }
     if (tw <= 0 || th <= 0) return;
-    for (const Element& e : BuildList()) {
+    std::vector<Element> list = BuildList();
+    auto contextOf = [&](const Element& e) {
         UIDrawContext ctx;
         ctx.renderer = renderer;
         ctx.canvas = e.canvas;
@@ -120,8 +123,17 @@ void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {
         Vec2 size = e.canvas->size();
         ctx.scale = size.x > 0 ? float(tw) / size.x : 1.0f;
         ctx.origin = {float(tw) * 0.5f, float(th) * 0.5f};
-        e.graphic->Draw(ctx);
-    }
+        return ctx;
+    };
+    // A new screen (the first frame of a scene) needs many pictures rasterised at once:
+    // make them side by side before drawing one after another.
+    std::vector<std::pair<Sprite*, float>> pictures;
+    for (const Element& e : list)
+        if (auto* image = dynamic_cast<Image*>(e.graphic))
+            if (float density = image->RasterDensity(contextOf(e)); density > 0)
+                pictures.emplace_back(image->sprite.get(), density);
+    Sprite::RasteriseAhead(renderer, pictures);
+    for (const Element& e : list) e.graphic->Draw(contextOf(e));
 }
 
 std::vector<Graphic*> UISystem::RaycastAll(Vec2 screen) const {
