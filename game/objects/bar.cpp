@@ -165,24 +165,17 @@ void Bar::setShadow() {
     PlaceShadowBelow(*shadow, theta);
 
     sprRndCaster = gameObject()->GetComponent<engine::SpriteRenderer>();
-    engine::SpriteRenderer* shadowRenderer =
-        shadow->gameObject()->GetComponent<engine::SpriteRenderer>();
-    if (!shadowRenderer)
-        shadowRenderer = shadow->gameObject()->AddComponent<engine::SpriteRenderer>();
-    sprRndShadow = shadowRenderer;
+    engine::SpriteRenderer& shadowRenderer = ShadowRendererOf(*shadow->gameObject());
+    sprRndShadow = &shadowRenderer;
     engine::SpriteRenderer* caster = sprRndCaster.Get();
     if (!caster || !caster->sprite()) return;
 
     std::string base(BarShadowBase(barType));
     if (base.empty()) base = SpriteName(*caster->sprite());
-    shadowRenderer->SetSprite(LoadStageSprite("UI/InGame/" + base + "_s"));
     if (barType == BarType::CANNON) shadow->SetLocalScale({1, 1, 1});
-    shadowRenderer->color = CurrentShadowColor();
-    shadowRenderer->SetDrawMode(caster->drawMode());
-    shadowRenderer->SetSize(caster->size());
-    shadowRenderer->flipX = caster->flipX;
-    shadowRenderer->flipY = caster->flipY;
-    shadowRenderer->sortingLayerName = caster->sortingLayerName;
+    StyleShadow(shadowRenderer, caster, LoadStageSprite("UI/InGame/" + base + "_s"));
+    shadowRenderer.flipX = caster->flipX;
+    shadowRenderer.flipY = caster->flipY;
     SetShadowOrder();
 }
 

@@ -69,17 +69,9 @@ void Candy::Awake() {
     transShadow = shadow->transform();
 
     sprRndCaster = go->GetComponent<engine::SpriteRenderer>();
-    auto* shadowRenderer = shadow->GetComponent<engine::SpriteRenderer>();
-    if (!shadowRenderer) shadowRenderer = shadow->AddComponent<engine::SpriteRenderer>();
-    sprRndShadow = shadowRenderer;
-    shadowRenderer->SetSprite(LoadStageSprite(kShadowSprite));
-    shadowRenderer->color = CurrentShadowColor();
-    if (engine::SpriteRenderer* caster = sprRndCaster.Get()) {
-        shadowRenderer->SetDrawMode(caster->drawMode());
-        shadowRenderer->SetSize(caster->size());
-        shadowRenderer->sortingLayerName = caster->sortingLayerName;
-    }
-    shadowRenderer->sortingOrder = kShadowOrder;
+    engine::SpriteRenderer& shadowRenderer = ShadowRendererOf(*shadow);
+    sprRndShadow = &shadowRenderer;
+    StyleShadow(shadowRenderer, sprRndCaster.Get(), LoadStageSprite(kShadowSprite));
 }
 
 void Candy::Init() {

@@ -44,17 +44,9 @@ void Goal::Awake() {
     transShadow = shadow->transform();
 
     if (goal1) sprRndCaster = goal1->GetComponent<engine::SpriteRenderer>();
-    auto* shadowRenderer = shadow->GetComponent<engine::SpriteRenderer>();
-    if (!shadowRenderer) shadowRenderer = shadow->AddComponent<engine::SpriteRenderer>();
-    sprRndShadow = shadowRenderer;
-    shadowRenderer->SetSprite(LoadStageSprite(kShadowSprite));
-    shadowRenderer->color = CurrentShadowColor();
-    if (engine::SpriteRenderer* caster = sprRndCaster.Get()) {
-        shadowRenderer->SetDrawMode(caster->drawMode());
-        shadowRenderer->SetSize(caster->size());
-        shadowRenderer->sortingLayerName = caster->sortingLayerName;
-    }
-    shadowRenderer->sortingOrder = kShadowOrder;
+    engine::SpriteRenderer& shadowRenderer = ShadowRendererOf(*shadow);
+    sprRndShadow = &shadowRenderer;
+    StyleShadow(shadowRenderer, sprRndCaster.Get(), LoadStageSprite(kShadowSprite));
 
     if (goal2) goal2->SetActive(false);
     if (engine::Transform* parent = transform()->parent();

@@ -4,8 +4,10 @@
 
 #include "data/player/user_manager.h"
 #include "engine/assets/template.h"
+#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
 #include "game/flow/game_manager.h"
 #include "library/resource_manager.h"
 
@@ -53,6 +55,23 @@ void PlaceShadowBelow(engine::Transform& shadow, float theta, engine::Vec2 origi
 bool VibrationSettingOn() {
     auto* user = UserManager::Instance();
     return user && user->GetVibe();
+}
+
+engine::SpriteRenderer& ShadowRendererOf(engine::GameObject& shadow) {
+    auto* r = shadow.GetComponent<engine::SpriteRenderer>();
+    return r ? *r : *shadow.AddComponent<engine::SpriteRenderer>();
+}
+
+void StyleShadow(engine::SpriteRenderer& shadow, const engine::SpriteRenderer* caster,
+                 std::shared_ptr<engine::Sprite> sprite) {
+    shadow.SetSprite(std::move(sprite));
+    shadow.color = CurrentShadowColor();
+    if (caster) {
+        shadow.SetDrawMode(caster->drawMode());
+        shadow.SetSize(caster->size());
+        shadow.sortingLayerName = caster->sortingLayerName;
+    }
+    shadow.sortingOrder = kShadowOrder;
 }
 
 }  // namespace Velmora

@@ -6,7 +6,9 @@
 #include "engine/core/math.h"
 
 namespace engine {
+class GameObject;
 class Prefab;
+class SpriteRenderer;
 class Sprite;
 class Transform;
 }  // namespace engine
@@ -30,6 +32,12 @@ engine::Color CurrentShadowColor();
 /// Puts `shadow` (a child of the caster) kShadowDrop straight below the caster on screen
 /// for a caster turned by `thetaRadians`; keeps its z.
 void PlaceShadowBelow(engine::Transform& shadow, float thetaRadians, engine::Vec2 origin = {});
+/// The shadow object's renderer, added when it has none.
+engine::SpriteRenderer& ShadowRendererOf(engine::GameObject& shadow);
+/// Gives a shadow renderer its sprite, the theme's shadow colour, the caster's draw mode,
+/// size and sorting layer (when there is a caster), and the shadow sorting order.
+void StyleShadow(engine::SpriteRenderer& shadow, const engine::SpriteRenderer* caster,
+                 std::shared_ptr<engine::Sprite> sprite);
 /// Whether the player's vibration setting is on.
 bool VibrationSettingOn();
 
