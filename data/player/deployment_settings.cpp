@@ -56,15 +56,23 @@ std::string DeploymentSettings::EnvironmentName(const std::string& name) {
     return out;
 }
 
-std::string DeploymentSettings::Get(const std::string& name) {
-    if (auto env = FromEnvironment(name)) return *env;
-    std::lock_guard lock(g_mutex);
+namespace {
+// The setting's entry in the file; the caller holds g_mutex. The message names the
+// setting, never a value.
+nlohmann::json::const_iterator Find(const std::string& name) {
     const nlohmann::json& s = Settings();
     auto it = s.find(name);
-    // The message names the setting, never a value.
     if (it == s.end())
         throw engine::Error("deployment settings: " + FilePath() + " has no setting \"" + name +
                             "\"");
+    return it;
+}
+}  // namespace
+
+std::string DeploymentSettings::Get(const std::string& name) {
+    if (auto env = FromEnvironment(name)) return *env;
+    std::lock_guard lock(g_mutex);
+    auto it = Find(name);
     if (!it->is_string())
         throw engine::Error("deployment settings: \"" + name + "\" in " + FilePath() +
                             " must be a text");
@@ -84,11 +92,7 @@ std::vector<std::string> DeploymentSettings::GetList(const std::string& name) {
         return out;
     }
     std::lock_guard lock(g_mutex);
-    const nlohmann::json& s = Settings();
-    auto it = s.find(name);
-    if (it == s.end())
-        throw engine::Error("deployment settings: " + FilePath() + " has no setting \"" + name +
-                            "\"");
+    auto it = Find(name);
     if (!it->is_array())
         throw engine::Error("deployment settings: \"" + name + "\" in " + FilePath() +
                             " must be a list of texts");
