@@ -58,6 +58,19 @@ const std::string& StageSpec400() {
 // The same options the reader parses with, so both sides build the same document.
 constexpr unsigned kOptions = Velmora::Library::Data::PList::kParseOptions;
 
+// The two measured operations, kept out of line so that callgrind can count each
+// (bench/logic_data/callgrind.sh).
+[[gnu::noinline]] void MeasuredBareParse(const std::string& text) {
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size(), kOptions));
+}
+
+[[gnu::noinline]] void MeasuredStageSpecLoad(const std::string& text) {
+    Velmora::StageDataStorage storage;
+    storage.LoadText(text, "StageSpec");
+    benchmark::DoNotOptimize(storage.GetStageData(400));
+}
+
 void BM_PugiBareParse(benchmark::State& state) {
     const std::string& text = StageSpec400();
     for (auto _ : state) {
@@ -72,7 +85,7 @@ void BM_StageSpecLoad(benchmark::State& state) {
     const std::string& text = StageSpec400();
     for (auto _ : state) {
         Velmora::StageDataStorage storage;
-        storage.Load(Velmora::Library::Data::PList::Parse(text, "StageSpec"));
+        storage.LoadText(text, "StageSpec");
         benchmark::DoNotOptimize(storage.GetStageData(400));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -86,16 +99,9 @@ void BM_StageSpecLoadRatio(benchmark::State& state) {
     double parse = 0, load = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        {
-            pugi::xml_document doc;
-            benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size(), kOptions));
-        }
+        MeasuredBareParse(text);
         auto t1 = Clock::now();
-        {
-            Velmora::StageDataStorage storage;
-            storage.Load(Velmora::Library::Data::PList::Parse(text, "StageSpec"));
-            benchmark::DoNotOptimize(storage.GetStageData(400));
-        }
+        MeasuredStageSpecLoad(text);
         auto t2 = Clock::now();
         parse += std::chrono::duration<double, std::micro>(t1 - t0).count();
         load += std::chrono::duration<double, std::micro>(t2 - t1).count();
@@ -107,6 +113,19 @@ void BM_StageSpecLoadRatio(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_StageSpecLoadRatio)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The general route of the same table (a whole property list, then the records): what a
+// table written in an unusual way costs.
+void BM_StageSpecLoadThroughPList(benchmark::State& state) {
+    const std::string& text = StageSpec400();
+    for (auto _ : state) {
+        Velmora::StageDataStorage storage;
+        storage.Load(Velmora::Library::Data::PList::Parse(text, "StageSpec"));
+        benchmark::DoNotOptimize(storage.GetStageData(400));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_StageSpecLoadThroughPList)->Unit(benchmark::kMicrosecond);
 
 // Every table the store loads at start-up, from the shipped resources.
 void BM_LoadAllTables(benchmark::State& state) {

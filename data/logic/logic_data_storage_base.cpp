@@ -12,11 +12,15 @@ void LogicDataStorageBase::Load(const std::string& path) {
     if (!asset)
         throw engine::Error(path + ": table not found (expected " + engine::Resources::Root() +
                             "/" + path + ".xml)");
-    Library::Data::PList plist = Library::Data::PList::Parse(asset->text, path);
+    LoadText(asset->text, path);
+}
+
+void LogicDataStorageBase::LoadText(std::string_view xml, const std::string& source) {
+    Library::Data::PList plist = Library::Data::PList::Parse(xml, source);
     try {
         Load(plist);
     } catch (const engine::Error& e) {
-        throw engine::Error(path + ": " + e.what());
+        throw engine::Error(source.empty() ? std::string(e.what()) : source + ": " + e.what());
     }
 }
 

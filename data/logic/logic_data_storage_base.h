@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace Velmora::Library::Data {
 class PList;
@@ -24,9 +25,13 @@ public:
     /// True once the table is in memory.
     bool IsLoad = false;
 
-    /// Reads the text resource at `path`, parses it (the document type is skipped, never
-    /// fetched) and hands it to Load(PList). Errors are prefixed with `path`.
+    /// Reads the text resource at `path` and hands it to LoadText. Errors are prefixed
+    /// with `path`.
     void Load(const std::string& path) override;
+    /// Parses XML text (the document type is skipped, never fetched) and hands it to
+    /// Load(PList). Errors are prefixed with `source`. A storage with a large table may
+    /// read the document directly, as long as records and errors come out the same.
+    virtual void LoadText(std::string_view xml, const std::string& source);
     /// Turns the parsed table into the storage's records, then sets IsLoad.
     virtual void Load(const Library::Data::PList& plist) = 0;
 };

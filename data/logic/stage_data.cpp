@@ -48,19 +48,27 @@ inline bool FastCoordinate(const char*& p, float& out) {
     return true;
 }
 
-bool FastPoint(const std::string& text, engine::Vec2& p) {
-    const char* s = text.c_str();
-    const char* end = s + text.size();
+}  // namespace
+
+bool StageData::ParseWrittenPoint(const char* text, engine::Vec2& p, size_t& length) {
+    const char* s = text;
     if (!FastCoordinate(s, p.x) || *s != ',') return false;
     ++s;
     if (!FastCoordinate(s, p.y)) return false;
-    return s == end || *s == ',';
+    if (*s == '\0') {
+        length = static_cast<size_t>(s - text);
+        return true;
+    }
+    if (*s != ',') return false;
+    length = static_cast<size_t>(s - text) + std::strlen(s);
+    return true;
 }
-}  // namespace
 
 engine::Vec2 StageData::ParsePoint(const std::string& text) {
     engine::Vec2 fast;
-    if (FastPoint(text, fast)) return fast;
+    size_t length = 0;
+    // The text's own length, not the terminator, ends it: an embedded NUL is no end.
+    if (ParseWrittenPoint(text.c_str(), fast, length) && length == text.size()) return fast;
     const char* begin = text.data();
     const char* end = begin + text.size();
     const char* comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));

@@ -1,5 +1,7 @@
 #include "data/logic/stage_data_storage.h"
 
+#include <pugixml.hpp>
+
 #include "engine/core/error.h"
 #include "library/data/plist.h"
 
@@ -9,7 +11,7 @@ using Library::Data::PList;
 
 namespace {
 // Stage numbers are plain decimal keys; an empty key is not stage 0.
-bool StageNumber(const std::string& key, int& id) {
+bool StageNumber(std::string_view key, int& id) {
     return key.find_first_not_of(" \t\r\n") != std::string::npos &&
            Library::Data::ParsePListInt(key, id);
 }
@@ -22,6 +24,169 @@ const std::string& FirstKeyOf(const PList& plist, int id) {
     }
     static const std::string none;
     return none;
+}
+}  // namespace
+
+namespace {
+// The direct reader. Each step either reads exactly what the property-list reader would
+// build, or gives up (returns false) and leaves the case to that reader: repeated keys,
+// text split by comments or CDATA, wrong kinds and every error. It never accepts a
+// document that the general reader refuses.
+pugi::xml_node NextElement(pugi::xml_node n) {
+    while (n && n.type() != pugi::node_element) n = n.next_sibling();
+    return n;
+}
+
+// Text of a leaf element stored whole in its value (no comment, CDATA or child element).
+bool PlainText(const pugi::xml_node& e, const char*& text) {
+    if (e.first_child()) return false;
+    text = e.value();
+    return true;
+}
+
+// Whole-name comparison that stops at the first difference; inlined, unlike strcmp.
+template <size_t N>
+bool Named(const pugi::xml_node& e, const char (&name)[N]) {
+    const char* n = e.name();
+    for (size_t i = 0; i < N; ++i)
+        if (n[i] != name[i]) return false;
+    return true;
+}
+
+bool ReadInt(const pugi::xml_node& e, int& out) {
+    const char* text = nullptr;
+    int32_t v = 0;
+    if (!Named(e, "integer") || !PlainText(e, text) || !Library::Data::ParsePListInt(text, v))
+        return false;
+    out = v;
+    return true;
+}
+
+bool ReadSingle(const pugi::xml_node& e, float& out) {
+    const char* text = nullptr;
+    return (Named(e, "real") || Named(e, "float")) && PlainText(e, text) &&
+           Library::Data::ParsePListFloat(text, out);
+}
+
+// Point texts of one polyline, gathered before the lists are sized (reused, so a table
+// costs no allocation here after its first line).
+thread_local std::vector<const char*> t_pointTexts;
+
+bool ReadHintPoints(const pugi::xml_node& e, StageData& d) {
+    if (!Named(e, "array")) return false;
+    // Children are walked as they come: anything but the expected elements (stray text
+    // included) is the general reader's case.
+    for (pugi::xml_node line = e.first_child(); line; line = line.next_sibling()) {
+        if (!Named(line, "array")) return false;
+        std::vector<const char*>& found = t_pointTexts;
+        found.clear();
+        for (pugi::xml_node p = line.first_child(); p; p = p.next_sibling()) {
+            const char* text = nullptr;
+            if (!Named(p, "string") || !PlainText(p, text)) return false;
+            found.push_back(text);
+        }
+        auto& texts = d.hintpoints->emplace_back();
+        auto& points = d.points->emplace_back();
+        texts.reserve(found.size());
+        points.reserve(found.size());
+        for (const char* text : found) {
+            engine::Vec2& point = points.emplace_back();
+            size_t length = 0;
+            if (StageData::ParseWrittenPoint(text, point, length)) {
+                texts.emplace_back(text, length);
+            } else {
+                point = StageData::ParsePoint(texts.emplace_back(text));
+            }
+        }
+    }
+    return true;
+}
+
+enum StageKey : unsigned {
+    kRewardGold = 1,
+    kRewardBonus = 2,
+    kStar3 = 4,
+    kHintLength = 8,
+    kDrawCount = 16,
+    kIsHint = 32,
+    kHintPoints = 64,
+    kOther = 0,
+};
+constexpr unsigned kRequired = kRewardGold | kRewardBonus | kStar3 | kDrawCount | kIsHint;
+
+StageKey KeyOf(std::string_view key) {
+    if (key == "RewardGold") return kRewardGold;
+    if (key == "RewardBonus") return kRewardBonus;
+    if (key == "Star3") return kStar3;
+    if (key == "hintlength") return kHintLength;
+    if (key == "drawcount") return kDrawCount;
+    if (key == "ishint") return kIsHint;
+    if (key == "hintpoints") return kHintPoints;
+    return kOther;
+}
+
+bool ReadStage(const pugi::xml_node& dict, StageData& d) {
+    unsigned seen = 0;
+    for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
+        pugi::xml_node value = NextElement(keyElement.next_sibling());
+        const char* key = nullptr;
+        if (!value || !PlainText(keyElement, key)) return false;
+        StageKey which = KeyOf(key);
+        if (which != kOther) {
+            if (seen & which) return false;  // the later value wins: the general reader's case
+            seen |= which;
+        }
+        bool ok = true;
+        switch (which) {
+            case kRewardGold:
+                ok = ReadInt(value, d.RewardGold);
+                break;
+            case kRewardBonus:
+                ok = ReadInt(value, d.RewardBonus);
+                break;
+            case kStar3:
+                ok = ReadSingle(value, d.star3);
+                break;
+            case kHintLength:
+                ok = ReadSingle(value, d.hintlength);
+                break;
+            case kDrawCount:
+                ok = ReadInt(value, d.drawcount);
+                break;
+            case kIsHint:
+                ok = ReadInt(value, d.isHint);
+                break;
+            case kHintPoints:
+                ok = ReadHintPoints(value, d);
+                break;
+            case kOther:
+                // Unused keys are still checked: an unsupported value fails the table.
+                Library::Data::ParsePListValue(value);
+                break;
+        }
+        if (!ok) return false;
+        keyElement = NextElement(value.next_sibling());
+    }
+    if ((seen & kRequired) != kRequired) return false;
+    if (!(seen & kHintLength)) d.hintlength = d.star3;
+    return true;
+}
+
+bool ReadTable(const pugi::xml_document& doc, std::map<int, StageData>& pack) {
+    pugi::xml_node dict = doc.child("plist").child("dict");
+    if (!dict) return false;
+    for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
+        pugi::xml_node value = NextElement(keyElement.next_sibling());
+        const char* key = nullptr;
+        int id = 0;
+        if (!value || !PlainText(keyElement, key) || !StageNumber(key, id) || !Named(value, "dict"))
+            return false;
+        auto [it, added] = pack.try_emplace(id);
+        if (!added || !ReadStage(value, it->second)) return false;
+        it->second.Id = id;
+        keyElement = NextElement(value.next_sibling());
+    }
+    return true;
 }
 }  // namespace
 
@@ -52,6 +217,25 @@ void StageDataStorage::Load(const PList& plist) {
     }
     stageDataPack = std::move(pack);
     IsLoad = true;
+}
+
+void StageDataStorage::LoadText(std::string_view xml, const std::string& source) {
+    pugi::xml_document doc;
+    if (doc.load_buffer(xml.data(), xml.size(), PList::kParseOptions)) {
+        std::map<int, StageData> pack;
+        bool read = false;
+        try {
+            read = ReadTable(doc, pack);
+        } catch (const engine::Error&) {
+            // A bad point or value: the general reader below names it.
+        }
+        if (read) {
+            stageDataPack = std::move(pack);
+            IsLoad = true;
+            return;
+        }
+    }
+    LogicDataStorageBase::LoadText(xml, source);
 }
 
 StageData* StageDataStorage::GetStageData(int key) {

@@ -18,6 +18,10 @@ public:
 
     using LogicDataStorageBase::Load;
     void Load(const Library::Data::PList& plist) override;
+    /// Reads the records straight from the document when it is written the usual way
+    /// (as the export writes it); anything else goes through the property-list reader,
+    /// so records and error messages are the same either way.
+    void LoadText(std::string_view xml, const std::string& source) override;
 
     /// The record of stage `key`, or nullptr when the table has none. The pointer stays
     /// valid for the storage's life (SetStageData updates the record in place).

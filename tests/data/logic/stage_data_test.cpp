@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <map>
 
 #include "data/logic/stage_data_storage.h"
 #include "engine/core/error.h"
@@ -172,4 +173,107 @@ TEST(StageData, ParsePointMatchesTheNumberReader) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(StageData::ParsePoint(bad), engine::Error);
     }
+}
+
+namespace {
+
+// The table's direct reader against the general route (the whole property list, then
+// the records): the same records, or the same error, for every way a table can be written.
+struct Outcome {
+    std::string error;
+    std::map<int, StageData> records;
+};
+
+Outcome LoadThrough(bool direct, const std::string& text) {
+    StageDataStorage s;
+    Outcome out;
+    try {
+        if (direct)
+            s.LoadText(text, "LogicData/StageSpec");
+        else
+            s.LogicDataStorageBase::LoadText(text, "LogicData/StageSpec");
+        out.records = s.StageDataPack();
+    } catch (const engine::Error& e) {
+        EXPECT_FALSE(s.IsLoad);
+        out.error = e.what();
+    }
+    return out;
+}
+
+void ExpectSameRecords(const std::map<int, StageData>& a, const std::map<int, StageData>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+        SCOPED_TRACE("stage " + std::to_string(ia->first));
+        const StageData& x = ia->second;
+        const StageData& y = ib->second;
+        EXPECT_EQ(ia->first, ib->first);
+        EXPECT_EQ(x.Id, y.Id);
+        EXPECT_EQ(x.RewardGold, y.RewardGold);
+        EXPECT_EQ(x.RewardBonus, y.RewardBonus);
+        EXPECT_EQ(std::memcmp(&x.star3, &y.star3, sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(&x.hintlength, &y.hintlength, sizeof(float)), 0);
+        EXPECT_EQ(x.drawcount, y.drawcount);
+        EXPECT_EQ(x.isHint, y.isHint);
+        EXPECT_EQ(*x.hintpoints, *y.hintpoints);
+        ASSERT_EQ(x.points->size(), y.points->size());
+        for (size_t i = 0; i < x.points->size(); ++i) {
+            const auto& px = (*x.points)[i];
+            const auto& py = (*y.points)[i];
+            ASSERT_EQ(px.size(), py.size());
+            if (!px.empty()) {  // bit for bit: -0 and 0 differ
+                EXPECT_EQ(std::memcmp(px.data(), py.data(), px.size() * sizeof(engine::Vec2)), 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
+    using logic_test::PListDoc;
+    const std::string hints =
+        "<key>hintpoints</key><array><array><string>-1.25,3.5</string>"
+        "<string>1.5,2,9</string><string> 1, 2 </string><string>1e2,3</string>"
+        "<string>16777217,0</string></array><array/></array>";
+    const std::string docs[] = {
+        // Written the usual way, with and without the optional keys.
+        PListDoc(Stage("1") + Stage("2", hints) +
+                 Stage("3", "<key>hintlength</key><float>2.5</float>")),
+        // Written in other ways the general reader accepts.
+        PListDoc(Stage("7") + Stage("7", hints)),                // the later stage wins
+        PListDoc(Stage("4", "<key>Star3</key><real>3</real>")),  // the later key wins
+        PListDoc(Stage("1<!-- split -->2")),                     // key text around a comment
+        PListDoc(Stage("5",
+                       "<key>hintpoints</key><array><array><string><![CDATA[1,2]]>"
+                       "</string></array></array>")),
+        PListDoc(Stage("5",
+                       "<key>hintpoints</key><array>stray<array>text<string>1,2</string>"
+                       "</array></array>")),
+        PListDoc(Stage("6", "<key>notes</key><dict><key>a</key><array><true/></array></dict>")),
+        PListDoc(Stage(" 8 ")),  // blanks around the number
+        PListDoc(""),
+        // Refused, with the general reader's message.
+        PListDoc(Stage("5", "<key>notes</key><date>2020-01-01T00:00:00Z</date>")),
+        PListDoc(Stage("5", "<key>drawcount</key><integer>x</integer>")),
+        PListDoc(Stage("5",
+                       "<key>hintpoints</key><array><array><string></string></array>"
+                       "</array>")),
+        PListDoc(Stage("7") + Stage("07")),
+        PListDoc(Stage("x1")),
+        PListDoc("<key>4</key><dict><key>RewardGold</key><integer>1</integer></dict>"),
+        PListDoc("<key>4</key>"),
+        "<plist><array/></plist>",
+        "<plist><dict><key>1</key>",
+    };
+    for (const std::string& doc : docs) {
+        SCOPED_TRACE(doc);
+        Outcome direct = LoadThrough(true, doc);
+        Outcome general = LoadThrough(false, doc);
+        EXPECT_EQ(direct.error, general.error);
+        ExpectSameRecords(direct.records, general.records);
+    }
+    // And the usual form really loads.
+    Outcome usual = LoadThrough(true, docs[0]);
+    ASSERT_EQ(usual.records.size(), 3u);
+    EXPECT_EQ((*usual.records.at(2).points)[0][0], engine::Vec2(-1.25f, 3.5f));
 }
