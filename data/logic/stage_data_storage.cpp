@@ -74,6 +74,10 @@ thread_local std::vector<const char*> t_pointTexts;
 
 bool ReadHintPoints(const pugi::xml_node& e, StageData& d) {
     if (!Named(e, "array")) return false;
+    size_t lines = 0;
+    for (pugi::xml_node line = e.first_child(); line; line = line.next_sibling()) ++lines;
+    d.hintpoints->reserve(lines);
+    d.points->reserve(lines);
     // Children are walked as they come: anything but the expected elements (stray text
     // included) is the general reader's case.
     for (pugi::xml_node line = e.first_child(); line; line = line.next_sibling()) {
