@@ -68,43 +68,73 @@ bool ReadSingle(const pugi::xml_node& e, float& out) {
            Library::Data::ParsePListFloat(text, out);
 }
 
-// Point texts of one polyline, gathered before the lists are sized (reused, so a table
-// costs no allocation here after its first line).
-thread_local std::vector<const char*> t_pointTexts;
+// Reads "hintpoints" arrays with pugixml's own traversal: one callback per node instead
+// of several accessor calls each, which were most of a large table's reading time. One
+// reader serves a whole table, so its scratch list is allocated once.
+class HintPointsReader : public pugi::xml_tree_walker {
+public:
+    bool Read(const pugi::xml_node& e, StageData& d) {
+        if (!Named(e, "array")) return false;
+        size_t lines = 0;
+        for (pugi::xml_node line = e.first_child(); line; line = line.next_sibling()) ++lines;
+        d.hintpoints->reserve(lines);
+        d.points->reserve(lines);
+        m_record = &d;
+        m_open = false;
+        m_ok = true;
+        m_texts.clear();
+        pugi::xml_node root = e;
+        root.traverse(*this);
+        return m_ok && Flush();
+    }
 
-bool ReadHintPoints(const pugi::xml_node& e, StageData& d) {
-    if (!Named(e, "array")) return false;
-    size_t lines = 0;
-    for (pugi::xml_node line = e.first_child(); line; line = line.next_sibling()) ++lines;
-    d.hintpoints->reserve(lines);
-    d.points->reserve(lines);
-    // Children are walked as they come: anything but the expected elements (stray text
-    // included) is the general reader's case.
-    for (pugi::xml_node line = e.first_child(); line; line = line.next_sibling()) {
-        if (!Named(line, "array")) return false;
-        std::vector<const char*>& found = t_pointTexts;
-        found.clear();
-        for (pugi::xml_node p = line.first_child(); p; p = p.next_sibling()) {
-            const char* text = nullptr;
-            if (!Named(p, "string") || !PlainText(p, text)) return false;
-            found.push_back(text);
-        }
-        auto& texts = d.hintpoints->emplace_back();
-        auto& points = d.points->emplace_back();
-        texts.reserve(found.size());
-        points.reserve(found.size());
-        for (const char* text : found) {
-            engine::Vec2& point = points.emplace_back();
-            size_t length = 0;
-            if (StageData::ParseWrittenPoint(text, point, length)) {
-                texts.emplace_back(text, length);
-            } else {
-                point = StageData::ParsePoint(texts.emplace_back(text));
-            }
+private:
+    // Depth 0 is a polyline, 1 a point; anything else (stray text, a point's text split by
+    // CDATA, deeper nesting) is the general reader's case.
+    bool for_each(pugi::xml_node& node) override {
+        switch (depth()) {
+            case 0:
+                if (!Named(node, "array") || !Flush()) return m_ok = false;
+                m_open = true;
+                return true;
+            case 1:
+                if (!Named(node, "string")) return m_ok = false;
+                m_texts.push_back(node.value());
+                return true;
+            default:
+                return m_ok = false;
         }
     }
-    return true;
-}
+
+    // Turns the gathered point texts into the record's next polyline.
+    bool Flush() {
+        if (!m_open) return true;
+        m_open = false;
+        auto& texts = m_record->hintpoints->emplace_back();
+        auto& points = m_record->points->emplace_back();
+        texts.reserve(m_texts.size());
+        points.reserve(m_texts.size());
+        try {
+            for (const char* text : m_texts) {
+                engine::Vec2& point = points.emplace_back();
+                size_t length = 0;
+                if (StageData::ParseWrittenPoint(text, point, length))
+                    texts.emplace_back(text, length);
+                else
+                    point = StageData::ParsePoint(texts.emplace_back(text));
+            }
+        } catch (const engine::Error&) {
+            return false;  // a bad point: the general reader names it
+        }
+        m_texts.clear();
+        return true;
+    }
+
+    StageData* m_record = nullptr;
+    bool m_open = false;
+    bool m_ok = true;
+    std::vector<const char*> m_texts;
+};
 
 enum StageKey : unsigned {
     kRewardGold = 1,
@@ -129,7 +159,7 @@ StageKey KeyOf(std::string_view key) {
     return kOther;
 }
 
-bool ReadStage(const pugi::xml_node& dict, StageData& d) {
+bool ReadStage(const pugi::xml_node& dict, StageData& d, HintPointsReader& hints) {
     unsigned seen = 0;
     for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
         pugi::xml_node value = NextElement(keyElement.next_sibling());
@@ -161,7 +191,7 @@ bool ReadStage(const pugi::xml_node& dict, StageData& d) {
                 ok = ReadInt(value, d.isHint);
                 break;
             case kHintPoints:
-                ok = ReadHintPoints(value, d);
+                ok = hints.Read(value, d);
                 break;
             case kOther:
                 // Unused keys are still checked: an unsupported value fails the table.
@@ -179,6 +209,7 @@ bool ReadStage(const pugi::xml_node& dict, StageData& d) {
 bool ReadTable(const pugi::xml_document& doc, std::map<int, StageData>& pack) {
     pugi::xml_node dict = doc.child("plist").child("dict");
     if (!dict) return false;
+    HintPointsReader hints;
     for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
         pugi::xml_node value = NextElement(keyElement.next_sibling());
         const char* key = nullptr;
@@ -186,7 +217,7 @@ bool ReadTable(const pugi::xml_document& doc, std::map<int, StageData>& pack) {
         if (!value || !PlainText(keyElement, key) || !StageNumber(key, id) || !Named(value, "dict"))
             return false;
         auto [it, added] = pack.try_emplace(id);
-        if (!added || !ReadStage(value, it->second)) return false;
+        if (!added || !ReadStage(value, it->second, hints)) return false;
         it->second.Id = id;
         keyElement = NextElement(value.next_sibling());
     }
