@@ -41,7 +41,7 @@ const std::string& StageSpec400() {
             for (int line = 0; line < 2; ++line) {
                 s += "\t\t\t\t<array>\n";
                 for (int p = 0; p < 20; ++p) {
-                    std::snprintf(buf, sizeof buf, "%.3f,%.3f", -3.1 + p * 0.31 + line * 0.05,
+                    std::snprintf(buf, sizeof buf, "%.2f,%.2f", -3.1 + p * 0.31 + line * 0.05,
                                   2.4 - p * 0.173 - stage % 7 * 0.1);
                     s += "\t\t\t\t\t<string>" + std::string(buf) + "</string>\n";
                 }
