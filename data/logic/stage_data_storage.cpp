@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "data/logic/point_text.h"
 #include "engine/core/error.h"
 #include "library/data/plist.h"
 
@@ -112,16 +113,17 @@ private:
         m_open = false;
         auto& texts = m_record->hintpoints->emplace_back();
         auto& points = m_record->points->emplace_back();
-        texts.reserve(m_texts.size());
-        points.reserve(m_texts.size());
+        const size_t count = m_texts.size();
+        texts.reserve(count);
+        points.resize(count);
         try {
-            for (const char* text : m_texts) {
-                engine::Vec2& point = points.emplace_back();
+            for (size_t i = 0; i < count; ++i) {
+                const char* text = m_texts[i];
                 size_t length = 0;
-                if (StageData::ParseWrittenPoint(text, point, length))
+                if (StageData::ParseWrittenPoint(text, points[i], length))
                     texts.emplace_back(text, length);
                 else
-                    point = StageData::ParsePoint(texts.emplace_back(text));
+                    points[i] = StageData::ParsePoint(texts.emplace_back(text));
             }
         } catch (const engine::Error&) {
             return false;  // a bad point: the general reader names it
