@@ -7,6 +7,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/gradient_image.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
@@ -51,6 +52,7 @@ void InstallUI(Engine& engine) {
     r.Add<Canvas>("Canvas");
     r.Add<CanvasGroup>("CanvasGroup");
     r.Add<Image>("Image");
+    r.Add<GradientImage>("GradientImage");
     r.Add<Text>("Text");
     r.Add<Button>("Button");
     r.Add<InputField>("InputField");

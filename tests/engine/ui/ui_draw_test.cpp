@@ -9,6 +9,7 @@
 #include "engine/render/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font.h"
+#include "engine/ui/gradient_image.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
@@ -141,6 +142,34 @@ TEST_F(UIDrawTest, ColourAlphaAndInactivePanels) {
     go->SetActive(false);
     Draw();
     EXPECT_EQ(Pixel(375, 667).r, 0);
+}
+
+TEST_F(UIDrawTest, GradientRunsFromTopToBottomColourAndIsOpaqueOnlyWhenItsColoursAre) {
+    // 100 x 200 centred: pixels x 325..425, y 567..767.
+    auto* go = Widget("Sky", {0, 0}, {100, 200});
+    auto* g = go->AddComponent<GradientImage>();
+    g->topColor = Color{1, 0, 0, 1};
+    g->bottomColor = Color{0, 0, 1, 1};
+    Draw(Color{0, 1, 0, 1});
+    SDL_Color top = Pixel(375, 567), middle = Pixel(375, 667), bottom = Pixel(375, 766);
+    EXPECT_GE(top.r, 250);
+    EXPECT_LE(top.b, 5);
+    EXPECT_NEAR(middle.r, 128, 3);
+    EXPECT_NEAR(middle.b, 128, 3);
+    EXPECT_GE(bottom.b, 250);
+    EXPECT_EQ(middle.g, 0);                 // covers what lies below
+    EXPECT_EQ(Pixel(375, 567 - 2).g, 255);  // and nothing outside its rectangle
+    EXPECT_EQ(Pixel(325 - 2, 667).g, 255);
+    EXPECT_EQ(Pixel(375, 667).r, Pixel(420, 667).r);  // a row is one colour
+    // Half transparent through its own colours or through the graphic's colour: blended.
+    g->bottomColor = Color{0, 0, 1, 0.5f};
+    Draw(Color{0, 1, 0, 1});
+    EXPECT_NEAR(Pixel(375, 766).g, 128, 3);
+    g->bottomColor = Color{0, 0, 1, 1};
+    g->color = Color{1, 1, 1, 0.5f};
+    Draw(Color{0, 1, 0, 1});
+    EXPECT_NEAR(Pixel(375, 667).g, 128, 3);
+    EXPECT_NEAR(Pixel(375, 667).r, 64, 3);
 }
 
 TEST_F(UIDrawTest, LaterSiblingsDrawOnTop) {
