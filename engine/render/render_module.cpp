@@ -265,6 +265,14 @@ bool RenderModule::drawsThisFrame() const {
     return frames > 0 ? m_frameIndex >= frames : e->quitRequested();
 }
 
+bool RenderModule::drawsNextRender() const {
+    Engine* e = Engine::Get();
+    if (!e || !e->headless() || m_alwaysDraw) return true;
+    if (m_options.screenshot.empty() || m_screenshotDone) return false;
+    int frames = e->options().frames;
+    return frames > 0 && m_frameIndex + 1 >= frames;
+}
+
 void RenderModule::Render() {
     ++m_frameIndex;
     m_drewThisFrame = false;

@@ -104,6 +104,9 @@ public:
     bool drewThisFrame() const { return m_drewThisFrame; }
     /// Whether this frame's Render() draws (false in headless runs without a capture).
     bool drawsThisFrame() const;
+    /// Before this frame's Render: whether it will draw (a headless run that stops on a
+    /// quit request rather than after --frames is not foreseen).
+    bool drawsNextRender() const;
     /// Headless: draw every frame (pixel tests, benchmarks).
     void SetAlwaysDraw(bool always) { m_alwaysDraw = always; }
     /// Frames drawn so far.

@@ -164,6 +164,26 @@ SDL_Surface* RasteriseBanded(const std::string& svg, float srcW, float srcH, int
     return out;
 }
 
+// The pixel format the renderer's textures are kept in: a raster already in it is
+// uploaded with a plain copy and drawn on the blitter's fast path.
+Uint32 TextureFormatOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return SDL_PIXELFORMAT_UNKNOWN;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+        if (SDL_ISPIXELFORMAT_ALPHA(info.texture_formats[i])) return info.texture_formats[i];
+    return SDL_PIXELFORMAT_UNKNOWN;
+}
+
+// Converts `surface` to `format` (taking ownership); the original when it cannot.
+SDL_Surface* InFormat(SDL_Surface* surface, Uint32 format) {
+    if (!surface || format == SDL_PIXELFORMAT_UNKNOWN || surface->format->format == format)
+        return surface;
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, format, 0);
+    if (!converted) return surface;
+    SDL_FreeSurface(surface);
+    return converted;
+}
+
 struct SurfaceHolder {
     SDL_Surface* surface = nullptr;
     ~SurfaceHolder() {
@@ -176,9 +196,61 @@ struct DecodedSvg {
     std::string text;
 };
 
+std::atomic<uint64_t> g_nextSerial{1};
+
 }  // namespace
 
-Sprite::Sprite() {
+// One picture to rasterise ahead of its draw. The job keeps its own copy of the SVG, so a
+// worker never touches the sprite, which may be destroyed while the job runs.
+struct Sprite::AheadJob {
+    Sprite* sprite;
+    uint64_t serial;
+    std::string svg;
+    float sourceWidth, sourceHeight;
+    float step;
+    int w, h;
+    SDL_Surface* out = nullptr;
+};
+
+namespace {
+
+// A batch of jobs running on worker threads (at most one at a time).
+struct AheadBatch {
+    std::vector<Sprite::AheadJob> jobs;
+    std::vector<std::thread> threads;
+    std::atomic<size_t> next{0};
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+
+    void Work() {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            Sprite::AheadJob& j = jobs[i];
+            j.out = RasteriseBanded(j.svg, j.sourceWidth, j.sourceHeight, j.w, j.h);
+            if (!j.out) j.out = RasteriseWhole(j.svg, j.w, j.h);
+            j.out = InFormat(j.out, format);
+        }
+    }
+    void Join() {
+        for (auto& t : threads) t.join();
+        threads.clear();
+    }
+    ~AheadBatch() {
+        Join();
+        for (auto& j : jobs)
+            if (j.out) SDL_FreeSurface(j.out);
+    }
+};
+
+std::unique_ptr<AheadBatch> g_batch;
+
+// Helper threads for `jobs` pictures, the calling thread included in the count.
+size_t Workers(size_t jobs) {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<size_t>(jobs, std::min(4u, cores));
+}
+
+}  // namespace
+
+Sprite::Sprite() : m_serial(g_nextSerial.fetch_add(1)) {
     std::lock_guard<std::mutex> lock(g_liveMutex);
     g_live.insert(this);
 }
@@ -208,6 +280,7 @@ void Sprite::ReleaseTexture() {
 }
 
 void Sprite::ReleaseAllTextures() {
+    CollectAhead();
     std::lock_guard<std::mutex> lock(g_liveMutex);
     for (Sprite* s : g_live) {
         s->ReleaseTexture();
@@ -230,15 +303,8 @@ bool Sprite::PlanRaster(SDL_Renderer* renderer, float scale, float& step, int& w
     return true;
 }
 
-void Sprite::RasteriseAhead(SDL_Renderer* renderer,
-                            const std::vector<std::pair<Sprite*, float>>& wanted) {
-    if (!renderer) return;
-    struct Job {
-        Sprite* sprite;
-        float step;
-        int w, h;
-        SDL_Surface* out = nullptr;
-    };
+std::vector<Sprite::AheadJob> Sprite::PlanAhead(
+    SDL_Renderer* renderer, const std::vector<std::pair<Sprite*, float>>& wanted) {
     std::vector<std::pair<Sprite*, float>> largest;  // one scale per sprite, the largest
     for (const auto& [sprite, scale] : wanted) {
         if (!sprite || sprite->m_svg.empty()) continue;
@@ -249,36 +315,69 @@ void Sprite::RasteriseAhead(SDL_Renderer* renderer,
         else
             it->second = std::max(it->second, scale);
     }
-    std::vector<Job> jobs;
+    std::vector<AheadJob> jobs;
     for (const auto& [sprite, scale] : largest) {
-        Job j{sprite, 0, 0, 0};
+        AheadJob j{
+            sprite, sprite->m_serial, {}, sprite->m_sourceWidth, sprite->m_sourceHeight, 0, 0, 0};
         if (!sprite->PlanRaster(renderer, scale, j.step, j.w, j.h)) continue;
         if (sprite->m_ahead && sprite->m_aheadStep == j.step) continue;
-        jobs.push_back(j);
+        jobs.push_back(std::move(j));
     }
-    if (jobs.size() < 2) return;  // nothing to overlap
     // Largest first, so the long ones start at once.
-    std::sort(jobs.begin(), jobs.end(),
-              [](const Job& a, const Job& b) { return long(a.w) * a.h > long(b.w) * b.h; });
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            Job& j = jobs[i];
-            const Sprite& s = *j.sprite;
-            j.out = RasteriseBanded(s.m_svg, s.m_sourceWidth, s.m_sourceHeight, j.w, j.h);
-            if (!j.out) j.out = RasteriseWhole(s.m_svg, j.w, j.h);
-        }
-    };
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    size_t helpers = std::min<size_t>(jobs.size(), std::min(4u, cores)) - 1;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    work();
-    for (auto& t : threads) t.join();
-    for (Job& j : jobs) {
+    std::sort(jobs.begin(), jobs.end(), [](const AheadJob& a, const AheadJob& b) {
+        return long(a.w) * a.h > long(b.w) * b.h;
+    });
+    return jobs;
+}
+
+void Sprite::CollectAhead() {
+    if (!g_batch) return;
+    std::unique_ptr<AheadBatch> batch = std::move(g_batch);
+    batch->Work();  // whatever no worker has taken yet
+    batch->Join();
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    for (AheadJob& j : batch->jobs) {
         if (!j.out) continue;  // GetTexture tries again and reports the failure
+        if (!g_live.count(j.sprite) || j.sprite->m_serial != j.serial) continue;
         j.sprite->DropAhead();
-        j.sprite->m_ahead = j.out;
+        j.sprite->m_ahead = std::exchange(j.out, nullptr);
+        j.sprite->m_aheadStep = j.step;
+    }
+}
+
+void Sprite::StartRasterisingAhead(SDL_Renderer* renderer,
+                                   const std::vector<std::pair<Sprite*, float>>& wanted) {
+    if (!renderer) return;
+    CollectAhead();
+    std::vector<AheadJob> jobs = PlanAhead(renderer, wanted);
+    if (jobs.empty()) return;
+    for (AheadJob& j : jobs) j.svg = j.sprite->m_svg;
+    g_batch = std::make_unique<AheadBatch>();
+    g_batch->jobs = std::move(jobs);
+    g_batch->format = TextureFormatOf(renderer);
+    size_t workers = Workers(g_batch->jobs.size());
+    AheadBatch* batch = g_batch.get();
+    for (size_t i = 0; i < workers; ++i) batch->threads.emplace_back([batch] { batch->Work(); });
+}
+
+void Sprite::RasteriseAhead(SDL_Renderer* renderer,
+                            const std::vector<std::pair<Sprite*, float>>& wanted) {
+    CollectAhead();
+    if (!renderer) return;
+    std::vector<AheadJob> jobs = PlanAhead(renderer, wanted);
+    if (jobs.size() < 2) return;  // nothing to overlap
+    for (AheadJob& j : jobs) j.svg = j.sprite->m_svg;
+    AheadBatch batch;
+    batch.jobs = std::move(jobs);
+    batch.format = TextureFormatOf(renderer);
+    size_t helpers = Workers(batch.jobs.size()) - 1;
+    for (size_t i = 0; i < helpers; ++i) batch.threads.emplace_back([&batch] { batch.Work(); });
+    batch.Work();
+    batch.Join();
+    for (AheadJob& j : batch.jobs) {
+        if (!j.out) continue;
+        j.sprite->DropAhead();
+        j.sprite->m_ahead = std::exchange(j.out, nullptr);
         j.sprite->m_aheadStep = j.step;
     }
 }

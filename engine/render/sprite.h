@@ -2,6 +2,8 @@
 #include <SDL_render.h>
 #include <SDL_surface.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,10 +72,23 @@ public:
     /// Rasterises now, side by side on worker threads, the SVG pictures that
     /// GetTexture(renderer, scale) would otherwise rasterise one after another (the first
     /// frame of a scene); GetTexture then only uploads them. Pairs are (sprite, scale).
+    /// Pictures started earlier with StartRasterisingAhead are waited for first.
     static void RasteriseAhead(SDL_Renderer* renderer,
                                const std::vector<std::pair<Sprite*, float>>& wanted);
+    /// Starts rasterising those pictures on worker threads and returns at once, so that
+    /// the work overlaps whatever the frame does before drawing; the next RasteriseAhead
+    /// (or ReleaseAllTextures) collects them. Pictures of sprites destroyed meanwhile are
+    /// dropped.
+    static void StartRasterisingAhead(SDL_Renderer* renderer,
+                                      const std::vector<std::pair<Sprite*, float>>& wanted);
+
+    /// One picture being rasterised ahead of its draw (the workers' unit of work).
+    struct AheadJob;
 
 private:
+    static std::vector<AheadJob> PlanAhead(SDL_Renderer* renderer,
+                                           const std::vector<std::pair<Sprite*, float>>& wanted);
+    static void CollectAhead();
     void ReleaseTexture();
     void DropAhead();
     // Whether drawing at `scale` needs a new raster, and its step and pixel size.
@@ -88,6 +103,7 @@ private:
     int m_rasterCount = 0;
     SDL_Surface* m_ahead = nullptr;  // rasterised by RasteriseAhead, not yet uploaded
     float m_aheadStep = 0;
+    uint64_t m_serial = 0;  // tells a sprite from a later one at the same address
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

@@ -50,12 +50,12 @@ Rect Image::DrawnRect() const {
     return r;
 }
 
-float Image::RasterDensity(const UIDrawContext& ctx) const {
+float Image::RasterDensity(const UIDrawContext& ctx, bool asIfFull) const {
     if (!sprite) return 0;
-    Rect r = DrawnRect();
+    Rect full = LayoutRectOf(gameObject());
+    Rect r = asIfFull ? full : DrawnRect();
     if (r.width <= 0 || r.height <= 0) return 0;
     float sw = std::max(sprite->sourceWidth(), 1.0f), sh = std::max(sprite->sourceHeight(), 1.0f);
-    Rect full = LayoutRectOf(gameObject());
     // Rasterised at the density it is shown at (output pixels per source pixel).
     float density = ctx.scale * std::max(full.width / sw, full.height / sh);
     if (type == ImageType::Sliced && sprite->hasBorder()) density = std::max(density, ctx.scale);

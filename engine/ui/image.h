@@ -44,8 +44,9 @@ public:
 
     void Draw(const UIDrawContext& ctx) override;
     /// Output pixels per source pixel the sprite is rasterised at when drawn in `ctx`;
-    /// 0 when nothing of it is drawn.
-    float RasterDensity(const UIDrawContext& ctx) const;
+    /// 0 when nothing of it is drawn. With `asIfFull`, a Filled image counts as full (its
+    /// picture is wanted as soon as the gauge moves).
+    float RasterDensity(const UIDrawContext& ctx, bool asIfFull = false) const;
 
 private:
     void DrawSliced(const UIDrawContext& ctx, Rect r, SDL_Texture* texture, Color c);

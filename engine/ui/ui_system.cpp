@@ -56,6 +56,33 @@ void Collect(GameObject* o, const Affine2D& parent, float alpha, bool blocks, co
     for (auto& child : o->children()) Collect(child.get(), m, alpha, blocks, canvas, false, out);
 }
 
+UIDrawContext ContextOf(const Element& e, SDL_Renderer* renderer, int tw, int th) {
+    UIDrawContext ctx;
+    ctx.renderer = renderer;
+    ctx.canvas = e.canvas;
+    ctx.toCanvas = e.toCanvas;
+    ctx.rect = e.rect;
+    ctx.alpha = e.alpha;
+    Vec2 size = e.canvas->size();
+    ctx.scale = size.x > 0 ? float(tw) / size.x : 1.0f;
+    ctx.origin = {float(tw) * 0.5f, float(th) * 0.5f};
+    return ctx;
+}
+
+// The pictures drawing `list` rasterises, with their densities (`ahead`: before the frame's
+// scripts ran, so gauges still empty may fill before the draw).
+std::vector<std::pair<Sprite*, float>> Pictures(const std::vector<Element>& list,
+                                                SDL_Renderer* renderer, int tw, int th,
+                                                bool ahead = false) {
+    std::vector<std::pair<Sprite*, float>> pictures;
+    for (const Element& e : list)
+        if (auto* image = dynamic_cast<Image*>(e.graphic))
+            if (float density = image->RasterDensity(ContextOf(e, renderer, tw, th), ahead);
+                density > 0)
+                pictures.emplace_back(image->sprite.get(), density);
+    return pictures;
+}
+
 std::vector<Element> BuildList() {
     std::vector<Element> out;
     for (Canvas* c : Canvas::RootCanvases())
@@ -113,27 +140,10 @@ void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {
     }
     if (tw <= 0 || th <= 0) return;
     std::vector<Element> list = BuildList();
-    auto contextOf = [&](const Element& e) {
-        UIDrawContext ctx;
-        ctx.renderer = renderer;
-        ctx.canvas = e.canvas;
-        ctx.toCanvas = e.toCanvas;
-        ctx.rect = e.rect;
-        ctx.alpha = e.alpha;
-        Vec2 size = e.canvas->size();
-        ctx.scale = size.x > 0 ? float(tw) / size.x : 1.0f;
-        ctx.origin = {float(tw) * 0.5f, float(th) * 0.5f};
-        return ctx;
-    };
     // A new screen (the first frame of a scene) needs many pictures rasterised at once:
     // make them side by side before drawing one after another.
-    std::vector<std::pair<Sprite*, float>> pictures;
-    for (const Element& e : list)
-        if (auto* image = dynamic_cast<Image*>(e.graphic))
-            if (float density = image->RasterDensity(contextOf(e)); density > 0)
-                pictures.emplace_back(image->sprite.get(), density);
-    Sprite::RasteriseAhead(renderer, pictures);
-    for (const Element& e : list) e.graphic->Draw(contextOf(e));
+    Sprite::RasteriseAhead(renderer, Pictures(list, renderer, tw, th));
+    for (const Element& e : list) e.graphic->Draw(ContextOf(e, renderer, tw, th));
 }
 
 std::vector<Graphic*> UISystem::RaycastAll(Vec2 screen) const {
@@ -245,6 +255,14 @@ void UISystem::BeginFrame() {
             if (e.kind == TextEvent::Kind::Typed) f->AppendText(e.text);
         if (Input::GetKeyDown(KeyCode::Backspace)) f->Backspace();
         if (Input::GetKeyDown(KeyCode::Return)) f->DeactivateInputField();
+    }
+    // The pictures of a new screen are rasterised on workers while the frame's scripts run
+    // (the first frame of a scene spends most of its time in both); the draw collects them.
+    RenderModule* render = RenderModule::Get();
+    if (render && render->renderer() && render->drawsNextRender()) {
+        SDL_Renderer* r = render->renderer();
+        Sprite::StartRasterisingAhead(
+            r, Pictures(BuildList(), r, render->outputWidth(), render->outputHeight(), true));
     }
 }
 

@@ -178,6 +178,30 @@ TEST(SpriteRendererTest, TiledWithBorderKeepsTheEndsAndRepeatsTheMiddle) {
     for (float x : {-0.8f, -0.3f, 0.2f, 0.7f}) EXPECT_EQ(f.PixelAtWorld({x, 0}), kGreen) << x;
 }
 
+// Pictures made on worker threads before the draw: the same pixels as made at the draw (in
+// the renderer's own pixel order), and a sprite destroyed while its picture is being made
+// is simply left out.
+TEST(SpriteRendererTest, PicturesRasterisedAheadDrawLikeDirectOnesAndOutliveTheirSprite) {
+    RenderFixture f;
+    SDL_Renderer* r = f.module->renderer();
+    auto* o = engine::GameObject::Create("Half");
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->SetSprite(HalfAndHalf());
+    auto dropped = HalfAndHalf();
+    engine::Sprite::StartRasterisingAhead(r, {{sr->sprite().get(), 1.0f}, {dropped.get(), 4.0f}});
+    dropped.reset();
+    f.Draw();
+    EXPECT_EQ(sr->sprite()->rasterCount(), 1);
+    EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), kRed);
+    EXPECT_EQ(f.PixelAtWorld({0.25f, 0}), kGreen);
+    // Started and never collected by a draw: dropping every texture collects it.
+    auto late = HalfAndHalf();
+    engine::Sprite::StartRasterisingAhead(r, {{late.get(), 1.0f}, {sr->sprite().get(), 3.0f}});
+    engine::Sprite::ReleaseAllTextures();
+    f.Draw();
+    EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), kRed);
+}
+
 TEST(SpriteRendererTest, SvgIsRasterisedOnceAndOnlyAgainWhenDrawnMuchLarger) {
     RenderFixture f;
     auto* o = engine::GameObject::Create("Half");
