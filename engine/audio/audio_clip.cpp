@@ -1,16 +1,20 @@
 #include "engine/audio/audio_clip.h"
 
-#include <AL/al.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/openal_library.h"
 #include "engine/core/error.h"
 
 namespace engine {
 namespace {
+
+const OpenALLibrary& AL() {
+    return OpenALLibrary::Get();
+}
 
 // libsndfile reads the bytes the resource layer already fetched (through SDL_RWops).
 struct MemoryFile {
@@ -91,7 +95,7 @@ AudioClip::~AudioClip() {
     AudioDevice* d = AudioDevice::Get();
     if (m_buffer && d && d->hasDevice() && d->generation() == m_bufferDevice) {
         ALuint b = m_buffer;
-        alDeleteBuffers(1, &b);
+        AL().alDeleteBuffers(1, &b);
     }
 }
 
@@ -100,13 +104,13 @@ unsigned AudioClip::alBuffer() {
     if (!d || !d->hasDevice() || m_samples.empty()) return 0;
     if (m_buffer && m_bufferDevice == d->generation()) return m_buffer;
     ALuint b = 0;
-    alGetError();
-    alGenBuffers(1, &b);
-    if (alGetError() != AL_NO_ERROR) return 0;
-    alBufferData(b, m_channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, m_samples.data(),
-                 ALsizei(m_samples.size() * sizeof(int16_t)), m_frequency);
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &b);
+    AL().alGetError();
+    AL().alGenBuffers(1, &b);
+    if (AL().alGetError() != AL_NO_ERROR) return 0;
+    AL().alBufferData(b, m_channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, m_samples.data(),
+                      ALsizei(m_samples.size() * sizeof(int16_t)), m_frequency);
+    if (AL().alGetError() != AL_NO_ERROR) {
+        AL().alDeleteBuffers(1, &b);
         return 0;
     }
     m_buffer = b;

@@ -1,15 +1,20 @@
 #include "engine/audio/audio_device.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-
 #include <algorithm>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/openal_library.h"
+#include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
 namespace engine {
+
+namespace {
+const OpenALLibrary& AL() {
+    return OpenALLibrary::Get();
+}
+}  // namespace
 namespace {
 AudioDevice* g_device = nullptr;
 uint64_t g_generation = 0;
@@ -67,22 +72,28 @@ void AudioDevice::OnEvent(const SDL_Event& e) {
 }
 
 void AudioDevice::Open() {
-    ALCdevice* dev = alcOpenDevice(nullptr);
+    try {
+        OpenALLibrary::Get();
+    } catch (const Error& e) {
+        Log::Warning(std::string("audio: ") + e.what() + "; playing silently");
+        return;
+    }
+    ALCdevice* dev = AL().alcOpenDevice(nullptr);
     if (!dev) {
         Log::Warning("audio: no sound device could be opened; playing silently");
         return;
     }
-    ALCcontext* ctx = alcCreateContext(dev, nullptr);
-    if (!ctx || !alcMakeContextCurrent(ctx)) {
-        if (ctx) alcDestroyContext(ctx);
-        alcCloseDevice(dev);
+    ALCcontext* ctx = AL().alcCreateContext(dev, nullptr);
+    if (!ctx || !AL().alcMakeContextCurrent(ctx)) {
+        if (ctx) AL().alcDestroyContext(ctx);
+        AL().alcCloseDevice(dev);
         Log::Warning("audio: the sound device has no usable context; playing silently");
         return;
     }
     m_device = dev;
     m_context = ctx;
     m_generation = ++g_generation;
-    const ALCchar* name = alcGetString(dev, ALC_DEVICE_SPECIFIER);
+    const ALCchar* name = AL().alcGetString(dev, ALC_DEVICE_SPECIFIER);
     m_name = name ? name : "";
     Log::Info("audio: OpenAL device \"" + m_name + "\"");
 }
@@ -91,9 +102,9 @@ void AudioDevice::Close() {
     if (!m_context) return;
     // Sources that outlive the device drop their handles first.
     for (AudioSource* s : m_sources) s->Stop(), s->SyncDevice();
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(static_cast<ALCcontext*>(m_context));
-    alcCloseDevice(static_cast<ALCdevice*>(m_device));
+    AL().alcMakeContextCurrent(nullptr);
+    AL().alcDestroyContext(static_cast<ALCcontext*>(m_context));
+    AL().alcCloseDevice(static_cast<ALCdevice*>(m_device));
     m_context = m_device = nullptr;
     m_name.clear();
 }

@@ -1,14 +1,19 @@
 #include "engine/audio/audio_source.h"
 
-#include <AL/al.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/openal_library.h"
 #include "engine/core/time.h"
 
 namespace engine {
+
+namespace {
+const OpenALLibrary& AL() {
+    return OpenALLibrary::Get();
+}
+}  // namespace
 
 void AudioSource::Describe(Fields<AudioSource>& f) {
     f.Property("clip", &AudioSource::clip, &AudioSource::SetClip)
@@ -163,9 +168,9 @@ void AudioSource::ReleaseDevice() {
     AudioDevice* d = AudioDevice::Get();
     if (m_alSource && d && d->hasDevice() && d->generation() == m_alDevice) {
         ALuint s = m_alSource;
-        alSourceStop(s);
-        alSourcei(s, AL_BUFFER, 0);
-        alDeleteSources(1, &s);
+        AL().alSourceStop(s);
+        AL().alSourcei(s, AL_BUFFER, 0);
+        AL().alDeleteSources(1, &s);
     }
     m_alSource = 0;
 }
@@ -178,47 +183,47 @@ void AudioSource::SyncDevice() {
     if (!m_alSource || m_alDevice != d->generation()) {
         if (want == State::Stopped) return;  // no source needed yet
         ALuint s = 0;
-        alGetError();
-        alGenSources(1, &s);
-        if (alGetError() != AL_NO_ERROR) return;  // out of voices: stays silent
+        AL().alGetError();
+        AL().alGenSources(1, &s);
+        if (AL().alGetError() != AL_NO_ERROR) return;  // out of voices: stays silent
         m_alSource = s;
         m_alDevice = d->generation();
         m_alState = State::Stopped;
         m_alDirty = true;
-        alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+        AL().alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
     }
     ALuint s = m_alSource;
     // A finished one-shot leaves the device source stopped on its own.
     if (m_alState == State::Playing) {
         ALint st = AL_STOPPED;
-        alGetSourcei(s, AL_SOURCE_STATE, &st);
+        AL().alGetSourcei(s, AL_SOURCE_STATE, &st);
         if (st == AL_STOPPED && want == State::Playing) m_alState = State::Stopped;
     }
     // OpenAL needs a positive pitch: a held source (pitch 0) is paused instead, as is
     // everything while the application is in the background.
     if (want == State::Playing && (m_pitch <= 0 || d->paused())) want = State::Paused;
     if (!m_alDirty && m_alState == want) return;
-    alSourcef(s, AL_GAIN, m_mute ? 0.0f : m_volume);
-    alSourcef(s, AL_PITCH, std::max(m_pitch, 0.01f));
-    alSourcei(s, AL_LOOPING, m_loop ? AL_TRUE : AL_FALSE);
+    AL().alSourcef(s, AL_GAIN, m_mute ? 0.0f : m_volume);
+    AL().alSourcef(s, AL_PITCH, std::max(m_pitch, 0.01f));
+    AL().alSourcei(s, AL_LOOPING, m_loop ? AL_TRUE : AL_FALSE);
     switch (want) {
         case State::Playing:
             if (m_alState != State::Playing && m_alState != State::Paused) {
-                alSourceStop(s);
-                alSourcei(s, AL_BUFFER, ALint(m_clip ? m_clip->alBuffer() : 0));
-                alSourcef(s, AL_SEC_OFFSET, float(m_position));
+                AL().alSourceStop(s);
+                AL().alSourcei(s, AL_BUFFER, ALint(m_clip ? m_clip->alBuffer() : 0));
+                AL().alSourcef(s, AL_SEC_OFFSET, float(m_position));
             }
-            alSourcePlay(s);
+            AL().alSourcePlay(s);
             break;
         case State::Paused:
             if (m_alState == State::Playing)
-                alSourcePause(s);
+                AL().alSourcePause(s);
             else if (m_alState != State::Paused)
                 want = State::Stopped;
             break;
         case State::Stopped:
         case State::Scheduled:
-            alSourceStop(s);
+            AL().alSourceStop(s);
             break;
     }
     m_alState = want == State::Scheduled ? State::Stopped : want;

@@ -1,8 +1,5 @@
 #include "engine/ui/font.h"
 
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -13,6 +10,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/ui/text_libraries.h"
 #include "engine/ui/utf8.h"
 
 namespace engine {
@@ -83,37 +81,39 @@ struct Match {
 };
 
 std::optional<Match> FontconfigMatch(const std::string& family, bool bold) {
+    const TextLibraries& lib = TextLibraries::Get();
     static std::once_flag once;
-    std::call_once(once, [] { FcInit(); });
-    FcPattern* pat = FcPatternCreate();
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
+    std::call_once(once, [&] { lib.FcInit(); });
+    FcPattern* pat = lib.FcPatternCreate();
+    lib.FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    lib.FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    lib.FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    lib.FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
-    FcPattern* m = FcFontMatch(nullptr, pat, &res);
-    FcPatternDestroy(pat);
+    FcPattern* m = lib.FcFontMatch(nullptr, pat, &res);
+    lib.FcPatternDestroy(pat);
     if (!m) return std::nullopt;
     std::optional<Match> out;
     FcChar8* fam = nullptr;
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch &&
-        FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(m, FC_INDEX, 0, &index);
+    if (lib.FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch &&
+        lib.FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+        lib.FcPatternGetInteger(m, FC_INDEX, 0, &index);
         // fontconfig answers every request with some font: only the family asked for counts.
         std::string got = reinterpret_cast<const char*>(fam);
         bool same = Squash(got) == Squash(family);
-        for (int i = 1; !same && FcPatternGetString(m, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
+        for (int i = 1; !same && lib.FcPatternGetString(m, FC_FAMILY, i, &fam) == FcResultMatch;
+             ++i)
             same = Squash(reinterpret_cast<const char*>(fam)) == Squash(family);
         if (same) out = Match{got, reinterpret_cast<const char*>(file), index};
     }
-    FcPatternDestroy(m);
+    lib.FcPatternDestroy(m);
     return out;
 }
 
 void EnsureTtf() {
-    if (!TTF_WasInit() && TTF_Init() != 0)
+    if (!TextLibraries::Get().TTF_WasInit() && TextLibraries::Get().TTF_Init() != 0)
         throw Error(std::string("SDL_ttf could not start: ") + TTF_GetError());
 }
 
@@ -211,14 +211,14 @@ TTF_Font* Font::At(int pixels) {
     auto& faces = S().faces;
     if (auto it = faces.find(key); it != faces.end()) return it->second;
     EnsureTtf();
-    TTF_Font* f = TTF_OpenFontIndex(m_file.c_str(), pixels, m_index);
+    TTF_Font* f = TextLibraries::Get().TTF_OpenFontIndex(m_file.c_str(), pixels, m_index);
     if (!f) {
         Log::Error("font " + m_file + ": " + TTF_GetError());
         return nullptr;
     }
     // Faces at many sizes accumulate during best fit; a bound keeps memory flat.
     if (faces.size() > 96) {
-        for (auto& [k, v] : faces) TTF_CloseFont(v);
+        for (auto& [k, v] : faces) TextLibraries::Get().TTF_CloseFont(v);
         faces.clear();
     }
     faces[key] = f;
@@ -227,11 +227,11 @@ TTF_Font* Font::At(int pixels) {
 
 bool Font::HasGlyph(char32_t cp) {
     TTF_Font* f = At(32);
-    return f && TTF_GlyphIsProvided32(f, Uint32(cp)) != 0;
+    return f && TextLibraries::Get().TTF_GlyphIsProvided32(f, Uint32(cp)) != 0;
 }
 
 void Font::ReleaseAll() {
-    for (auto& [k, v] : S().faces) TTF_CloseFont(v);
+    for (auto& [k, v] : S().faces) TextLibraries::Get().TTF_CloseFont(v);
     S().faces.clear();
 }
 

@@ -1,13 +1,13 @@
 #include "engine/ui/text.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text_libraries.h"
 #include "engine/ui/ui_draw.h"
 #include "engine/ui/utf8.h"
 
@@ -80,7 +80,7 @@ std::string TrimLeft(const std::string& s) {
 float Measure(TTF_Font* f, const std::string& s) {
     if (s.empty() || !f) return 0;
     int w = 0, h = 0;
-    TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    TextLibraries::Get().TTF_SizeUTF8(f, s.c_str(), &w, &h);
     return float(w);
 }
 
@@ -184,7 +184,7 @@ TextLayout LayoutAt(Font& face, const std::string& text, int size, float lineSpa
     l.fontSize = size;
     TTF_Font* f = face.At(size);
     if (!f) return l;
-    l.lineHeight = float(TTF_FontLineSkip(f)) * lineSpacing;
+    l.lineHeight = float(TextLibraries::Get().TTF_FontLineSkip(f)) * lineSpacing;
     for (const std::string& para : Paragraphs(text)) {
         if (wrap && width > 0) {
             WrapParagraph(f, para, width, l.lines);
@@ -194,7 +194,7 @@ TextLayout LayoutAt(Font& face, const std::string& text, int size, float lineSpa
         }
     }
     for (auto& line : l.lines) l.width = std::max(l.width, line.width);
-    float fontHeight = float(TTF_FontHeight(f));
+    float fontHeight = float(TextLibraries::Get().TTF_FontHeight(f));
     l.height = l.lines.empty() ? 0 : fontHeight + l.lineHeight * float(l.lines.size() - 1);
     l.fits = l.height <= height + 0.5f && (!wrap || l.width <= width + 0.5f);
     return l;
@@ -286,7 +286,7 @@ TextLayout Text::ComputeLayout() const {
     }
     if (verticalOverflow == VerticalWrapMode::Truncate && l.lines.size() > 1 && !l.fits) {
         TTF_Font* f = face->At(l.fontSize);
-        float fh = f ? float(TTF_FontHeight(f)) : l.lineHeight;
+        float fh = f ? float(TextLibraries::Get().TTF_FontHeight(f)) : l.lineHeight;
         size_t keep = 1;
         while (keep < l.lines.size() && fh + l.lineHeight * float(keep) <= r.height + 0.5f) ++keep;
         l.lines.resize(keep);
@@ -341,14 +341,14 @@ void Text::Draw(const UIDrawContext& ctx) {
         c.lines = lines;
         TTF_Font* f = face->At(pixels);
         if (!f) return;
-        int skip = int(std::lround(float(TTF_FontLineSkip(f)) * spacing));
-        int fh = TTF_FontHeight(f);
+        int skip = int(std::lround(float(TextLibraries::Get().TTF_FontLineSkip(f)) * spacing));
+        int fh = TextLibraries::Get().TTF_FontHeight(f);
         std::vector<SDL_Surface*> rendered;
         int w = 1;
         for (auto& line : lines) {
             SDL_Surface* s = line.empty() ? nullptr
-                                          : TTF_RenderUTF8_Blended(f, line.c_str(),
-                                                                   SDL_Color{255, 255, 255, 255});
+                                          : TextLibraries::Get().TTF_RenderUTF8_Blended(
+                                                f, line.c_str(), SDL_Color{255, 255, 255, 255});
             rendered.push_back(s);
             if (s) w = std::max(w, s->w);
         }

@@ -1,7 +1,6 @@
 #include "engine/ui/ui_system.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 
@@ -18,6 +17,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/text_libraries.h"
 #include "engine/ui/ui_draw.h"
 
 namespace engine {
@@ -127,7 +127,8 @@ void UISystem::OnShutdown() {
     if (RenderModule* r = RenderModule::Get(); r && m_overlay) r->RemoveOverlay(m_overlay);
     m_overlay = 0;
     Font::ReleaseAll();
-    if (TTF_WasInit()) TTF_Quit();
+    if (TextLibraries::loaded() && TextLibraries::Get().TTF_WasInit())
+        TextLibraries::Get().TTF_Quit();
 }
 
 void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {

@@ -1,0 +1,27 @@
+#include "engine/platform/shared_library.h"
+
+#include <dlfcn.h>
+
+#include "engine/core/error.h"
+
+namespace engine::shared_library {
+
+void* Open(const char* soname, const char* package) {
+    // Global, so that libraries opened later (and those linked in) share their symbols as
+    // if all had been linked at build time.
+    void* h = dlopen(soname, RTLD_NOW | RTLD_GLOBAL);
+    if (!h) {
+        const char* why = dlerror();
+        throw Error(std::string("cannot load ") + soname + ": " + (why ? why : "unknown error") +
+                    " (install " + package + ")");
+    }
+    return h;
+}
+
+void* Symbol(void* library, const char* soname, const char* name) {
+    void* sym = library ? dlsym(library, name) : nullptr;
+    if (!sym) throw Error(std::string(soname) + " has no function " + name);
+    return sym;
+}
+
+}  // namespace engine::shared_library
