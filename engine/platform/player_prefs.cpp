@@ -167,8 +167,19 @@ void OpenAndLoad(Store& s) {
     }
 }
 
+// Largest WAL left behind at close. Every open reads the whole WAL back (the first
+// connection rebuilds its index), so a long-played game would otherwise read up to the
+// automatic checkpoint's 4 MB at each start.
+constexpr std::uintmax_t kMaxWalAtClose = 256 * 1024;
+
 void CloseDb(Store& s) {
-    if (s.db) sqlite3_close_v2(s.db);
+    if (s.db) {
+        std::error_code ec;
+        std::uintmax_t wal = fs::file_size(s.path + "-wal", ec);
+        if (!ec && wal > kMaxWalAtClose)
+            sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close_v2(s.db);
+    }
     s.db = nullptr;
 }
 

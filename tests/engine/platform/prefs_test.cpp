@@ -101,6 +101,26 @@ TEST_F(PrefsTest, DeleteKeyAndDeleteAllReachTheFile) {
     EXPECT_EQ(PlayerPrefs::GetInt("after"), 3);
 }
 
+// Each open reads the whole WAL back: closing folds a large one into the main file.
+TEST_F(PrefsTest, ALargeLogIsFoldedInAtCloseAndEveryValueSurvives) {
+    std::string wal = PlayerPrefs::filePath() + "-wal";
+    PlayerPrefs::SetString("small", "kept in the log");
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_GT(fs::file_size(wal), 0u) << "a small log is left for the next start";
+    std::string big(400 * 1024, 'x');
+    for (int i = 0; i < 3; ++i) {
+        big[size_t(i)] = char('a' + i);
+        PlayerPrefs::SetString("big", big);
+        PlayerPrefs::Save();
+    }
+    ASSERT_GT(fs::file_size(wal), 1024u * 1024u);
+    Reopen();
+    EXPECT_LT(fs::file_size(wal), 64u * 1024u);
+    EXPECT_EQ(PlayerPrefs::GetString("big"), big);
+    EXPECT_EQ(PlayerPrefs::GetString("small"), "kept in the log");
+}
+
 TEST_F(PrefsTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     PlayerPrefs::SetInt("kept", 1);
     PlayerPrefs::Close();
