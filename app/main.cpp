@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -33,10 +34,18 @@ int main(int argc, char** argv) {
             Velmora::InstallGame(engine);
             status = engine.Run();
         }
+        // The engine's shutdown wrote and closed everything the game keeps; what is left is
+        // the runtime tearing down some sixty shared libraries, a millisecond of every quit.
+        // Sanitizer builds exit normally so that their leak check runs.
+        std::fflush(nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+        std::_Exit(status);
+#endif
         return status;
     } catch (const std::exception& e) {
         Log::Error(e.what());
-        if (!headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Sweet Ink", e.what(), nullptr);
+        if (!headless)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Sweet Ink", e.what(), nullptr);
         return 1;
     }
 }
