@@ -1,5 +1,6 @@
 // sweetink: command line, engine start, the game's registration, the frame loop.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,11 @@
 #include "game/game_setup.h"
 
 int main(int argc, char** argv) {
+    // Pictures, textures and decoded sounds are large, short-lived buffers. By default each
+    // gets fresh pages from the kernel (mapped, zeroed, faulted in one by one) and hands
+    // them back when freed; kept in the heap, the next buffer reuses them.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     using namespace engine;
     bool headless = false;
     try {

@@ -16,13 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +94,7 @@ void Report(benchmark::State& state, const std::vector<std::string>& args,
     long peak = 0;
     double total = 0;
     int runs = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         if (before) before();  // outside the measured time: only the process is timed
         RunResult r = Run(args);
@@ -102,12 +103,18 @@ void Report(benchmark::State& state, const std::vector<std::string>& args,
             return;
         }
         state.SetIterationTime(r.seconds);
+        times.push_back(r.seconds);
         total += r.seconds;
         peak = std::max(peak, r.maxRssKb);
         ++runs;
     }
     state.counters["peak_rss_MB"] = double(peak) / 1024.0;
     state.counters["ms_per_start"] = runs ? 1000.0 * total / runs : 0;
+    // The machine may be shared: the median is the figure to compare, the mean shows the
+    // stragglers.
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] =
+        times.empty() ? 0 : 500.0 * (times[(times.size() - 1) / 2] + times[times.size() / 2]);
 }
 
 void BM_BareSdl2FirstFrame(benchmark::State& state) {
