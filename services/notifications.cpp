@@ -67,7 +67,21 @@ std::string LocalNotifications::filePath() const {
         .string();
 }
 
+LocalNotifications::Batch::Batch(LocalNotifications* service) : m_service(service) {
+    if (m_service) ++m_service->m_batchDepth;
+}
+
+LocalNotifications::Batch::~Batch() {
+    if (!m_service || --m_service->m_batchDepth > 0) return;
+    if (m_service->m_held) {
+        State s = std::move(*m_service->m_held);
+        m_service->m_held.reset();
+        m_service->Write(s);
+    }
+}
+
 LocalNotifications::State LocalNotifications::Load() const {
+    if (m_held) return *m_held;
     State s;
     std::string path = filePath();
     std::ifstream in(path, std::ios::binary);
@@ -109,6 +123,13 @@ LocalNotifications::State LocalNotifications::Load() const {
 }
 
 void LocalNotifications::Store(const State& s) const {
+    if (m_batchDepth > 0)
+        m_held = s;
+    else
+        Write(s);
+}
+
+void LocalNotifications::Write(const State& s) const {
     ojson channels = ojson::array(), scheduled = ojson::array(), delivered = ojson::array();
     for (const auto& c : s.channels)
         channels.push_back({{"id", c.id},

@@ -79,6 +79,20 @@ public:
 
     std::string filePath() const;
 
+    /// Holds back the file writes of the calls made while it lives and writes the result
+    /// once when it ends (rebuilding a schedule is several calls in a row, each otherwise a
+    /// file replaced). The calls see their own changes meanwhile. Null: does nothing.
+    class Batch {
+    public:
+        explicit Batch(LocalNotifications* service);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LocalNotifications* m_service;
+    };
+
 private:
     struct State {
         std::vector<NotificationChannel> channels;
@@ -88,7 +102,10 @@ private:
     };
     State Load() const;
     void Store(const State& s) const;
+    void Write(const State& s) const;
     std::string m_file;
+    int m_batchDepth = 0;
+    mutable std::optional<State> m_held;  // written when the outermost batch ends
 };
 
 /// The notification service in use (a LocalNotifications unless replaced).

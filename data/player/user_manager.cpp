@@ -457,6 +457,8 @@ DateTime UserManager::GetLastEventShowTime() const {
 
 void UserManager::SetLocalPushBack() {
     auto& service = services::Notifications();
+    // The schedule is rebuilt in a row of calls: the local stand-in writes its file once.
+    services::LocalNotifications::Batch batch(services::LocalNotificationsOrNull());
     service.CancelAllScheduledNotifications();
     if (!userInfo.isPush) return;
     // Built once: GCC 12 misreads the short-string copies of a fresh local here.

@@ -101,6 +101,32 @@ TEST_F(ServicesTest, NotificationScheduleSurvivesAndDueOnesWaitForTheUI) {
     EXPECT_TRUE(n.Delivered().empty());
 }
 
+TEST_F(ServicesTest, ABatchOfNotificationCallsSeesItsChangesAndWritesOnceAtItsEnd) {
+    const std::string file = dir + "/notifications.json";
+    services::LocalNotifications n(file);
+    services::NotificationChannel channel;
+    channel.id = "Velmora";
+    n.RegisterNotificationChannel(channel);
+    auto fileTime = [&] { return fs::last_write_time(file); };
+    auto before = fileTime();
+    {
+        services::LocalNotifications::Batch batch(&n);
+        services::LocalNotifications::Batch nested(&n);
+        services::Notification a;
+        a.fireTime = 100;
+        EXPECT_GT(n.SendNotification(a, "Velmora"), 0) << "the channel is known inside";
+        n.SendNotification(a, "Velmora");
+        n.CancelAllScheduledNotifications();
+        n.SendNotification(a, "Velmora");
+        EXPECT_EQ(n.Scheduled().size(), 1u);
+        EXPECT_TRUE(services::LocalNotifications(file).Scheduled().empty()) << "not written yet";
+        EXPECT_EQ(fileTime(), before);
+    }
+    ASSERT_EQ(services::LocalNotifications(file).Scheduled().size(), 1u);
+    EXPECT_EQ(services::LocalNotifications(file).Scheduled()[0].id, 3) << "ids keep counting";
+    services::LocalNotifications::Batch none(nullptr);  // no service: nothing happens
+}
+
 TEST_F(ServicesTest, UnreadableServiceFilesAreMovedAside) {
     std::ofstream(dir + "/notifications.json") << "{ broken";
     std::ofstream(dir + "/achievements.json") << "[1, 2";
