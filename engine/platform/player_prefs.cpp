@@ -170,7 +170,7 @@ void OpenAndLoad(Store& s) {
 // Largest WAL left behind at close. Every open reads the whole WAL back (the first
 // connection rebuilds its index), so a long-played game would otherwise read up to the
 // automatic checkpoint's 4 MB at each start.
-constexpr std::uintmax_t kMaxWalAtClose = 256 * 1024;
+constexpr std::uintmax_t kMaxWalAtClose = 64 * 1024;
 
 void CloseDb(Store& s) {
     if (s.db) {
