@@ -1,7 +1,14 @@
 #include "engine/ui/font.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,11 +23,18 @@
 namespace engine {
 namespace {
 
+// A font file mapped into memory (read-only); null when it could not be mapped.
+struct Mapping {
+    void* data = nullptr;
+    size_t size = 0;
+};
+
 struct FontState {
     std::string language;  // "" until someone sets it
     uint64_t stamp = 1;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Font>> byName;
     std::map<std::tuple<std::string, int, int>, TTF_Font*> faces;  // file, index, pixels
+    std::map<std::string, Mapping> mapped;  // outlive every face opened from them
     std::set<std::string> warned;
 };
 FontState& S() {
@@ -205,13 +219,39 @@ uint64_t Font::languageStamp() {
     return S().stamp;
 }
 
+namespace {
+
+// Every size of a face is opened from one mapping of its file: best fit opens a face at
+// many sizes, and FreeType reading a 20 MB font collection through file calls costs
+// thousands of seeks and reads per size.
+const Mapping& Mapped(const std::string& file) {
+    auto [it, added] = S().mapped.try_emplace(file);
+    if (!added) return it->second;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < INT32_MAX) {
+        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) it->second = Mapping{p, size_t(st.st_size)};
+    }
+    if (fd >= 0) ::close(fd);
+    return it->second;
+}
+
+}  // namespace
+
 TTF_Font* Font::At(int pixels) {
     pixels = std::clamp(pixels, 1, 500);
     auto key = std::make_tuple(m_file, m_index, pixels);
     auto& faces = S().faces;
     if (auto it = faces.find(key); it != faces.end()) return it->second;
     EnsureTtf();
-    TTF_Font* f = TextLibraries::Get().TTF_OpenFontIndex(m_file.c_str(), pixels, m_index);
+    const TextLibraries& lib = TextLibraries::Get();
+    TTF_Font* f = nullptr;
+    const Mapping& m = Mapped(m_file);
+    if (SDL_RWops* rw = m.data ? SDL_RWFromConstMem(m.data, int(m.size)) : nullptr)
+        f = lib.TTF_OpenFontIndexRW(rw, 1, pixels, m_index);
+    else
+        f = lib.TTF_OpenFontIndex(m_file.c_str(), pixels, m_index);
     if (!f) {
         Log::Error("font " + m_file + ": " + TTF_GetError());
         return nullptr;
@@ -233,6 +273,9 @@ bool Font::HasGlyph(char32_t cp) {
 void Font::ReleaseAll() {
     for (auto& [k, v] : S().faces) TextLibraries::Get().TTF_CloseFont(v);
     S().faces.clear();
+    for (auto& [file, m] : S().mapped)
+        if (m.data) ::munmap(m.data, m.size);
+    S().mapped.clear();
 }
 
 }  // namespace engine
