@@ -33,8 +33,13 @@ struct FontState {
     std::string language;  // "" until someone sets it
     uint64_t stamp = 1;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Font>> byName;
-    std::map<std::tuple<std::string, int, int>, TTF_Font*> faces;  // file, index, pixels
-    std::map<std::string, Mapping> mapped;  // outlive every face opened from them
+    // One open face per file and index, set to the size last asked for.
+    struct Face {
+        TTF_Font* font = nullptr;
+        int pixels = 0;
+    };
+    std::map<std::pair<std::string, int>, Face> faces;  // file, index
+    std::map<std::string, Mapping> mapped;              // outlive every face opened from them
     std::set<std::string> warned;
 };
 FontState& S() {
@@ -241,11 +246,23 @@ const Mapping& Mapped(const std::string& file) {
 
 TTF_Font* Font::At(int pixels) {
     pixels = std::clamp(pixels, 1, 500);
-    auto key = std::make_tuple(m_file, m_index, pixels);
+    auto key = std::make_pair(m_file, m_index);
     auto& faces = S().faces;
-    if (auto it = faces.find(key); it != faces.end()) return it->second;
     EnsureTtf();
     const TextLibraries& lib = TextLibraries::Get();
+    // Best fit measures a text at several sizes: the face is resized rather than opened
+    // again, which would parse the whole face each time.
+    if (auto it = faces.find(key); it != faces.end()) {
+        FontState::Face& face = it->second;
+        if (face.pixels != pixels) {
+            if (lib.TTF_SetFontSize(face.font, pixels) != 0) {
+                Log::Error("font " + m_file + ": " + TTF_GetError());
+                return nullptr;
+            }
+            face.pixels = pixels;
+        }
+        return face.font;
+    }
     TTF_Font* f = nullptr;
     const Mapping& m = Mapped(m_file);
     if (SDL_RWops* rw = m.data ? SDL_RWFromConstMem(m.data, int(m.size)) : nullptr)
@@ -256,12 +273,7 @@ TTF_Font* Font::At(int pixels) {
         Log::Error("font " + m_file + ": " + TTF_GetError());
         return nullptr;
     }
-    // Faces at many sizes accumulate during best fit; a bound keeps memory flat.
-    if (faces.size() > 96) {
-        for (auto& [k, v] : faces) TextLibraries::Get().TTF_CloseFont(v);
-        faces.clear();
-    }
-    faces[key] = f;
+    faces[key] = FontState::Face{f, pixels};
     return f;
 }
 
@@ -271,7 +283,7 @@ bool Font::HasGlyph(char32_t cp) {
 }
 
 void Font::ReleaseAll() {
-    for (auto& [k, v] : S().faces) TextLibraries::Get().TTF_CloseFont(v);
+    for (auto& [k, v] : S().faces) TextLibraries::Get().TTF_CloseFont(v.font);
     S().faces.clear();
     for (auto& [file, m] : S().mapped)
         if (m.data) ::munmap(m.data, m.size);

@@ -49,7 +49,8 @@ public:
     int faceIndex() const { return m_index; }
     bool bold() const { return m_bold; }
 
-    /// The face at `pixels` height (clamped to 1..500); cached; nullptr if it cannot open.
+    /// The face set to `pixels` height (clamped to 1..500), nullptr if it cannot open. One
+    /// open face serves every size: use it before asking for another size.
     TTF_Font* At(int pixels);
     /// Whether the face has a glyph for the code point.
     bool HasGlyph(char32_t codePoint);

@@ -23,6 +23,7 @@ TextLibraries Load() {
     SWEETINK_BIND(ttf, kTtf, TTF_Quit);
     SWEETINK_BIND(ttf, kTtf, TTF_OpenFontIndex);
     SWEETINK_BIND(ttf, kTtf, TTF_OpenFontIndexRW);
+    SWEETINK_BIND(ttf, kTtf, TTF_SetFontSize);
     SWEETINK_BIND(ttf, kTtf, TTF_CloseFont);
     SWEETINK_BIND(ttf, kTtf, TTF_FontHeight);
     SWEETINK_BIND(ttf, kTtf, TTF_FontLineSkip);

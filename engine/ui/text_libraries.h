@@ -13,6 +13,7 @@ struct TextLibraries {
     decltype(&::TTF_Quit) TTF_Quit;
     decltype(&::TTF_OpenFontIndex) TTF_OpenFontIndex;
     decltype(&::TTF_OpenFontIndexRW) TTF_OpenFontIndexRW;
+    decltype(&::TTF_SetFontSize) TTF_SetFontSize;
     decltype(&::TTF_CloseFont) TTF_CloseFont;
     decltype(&::TTF_FontHeight) TTF_FontHeight;
     decltype(&::TTF_FontLineSkip) TTF_FontLineSkip;
