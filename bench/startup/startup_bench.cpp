@@ -122,8 +122,10 @@ void BM_BareSdl2FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSdl2FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-std::vector<std::string> GameArgs(const std::string& game, const std::string& data) {
-    return {game, "--headless", "--frames", "1", "--render-frames", "--data-dir", data};
+std::vector<std::string> GameArgs(const std::string& game, const std::string& data,
+                                  int frames = 1) {
+    return {game,         "--headless", "--frames", std::to_string(frames), "--render-frames",
+            "--data-dir", data};
 }
 
 std::string BenchDataDir(const char* name) {
@@ -145,6 +147,25 @@ void BM_SweetInkSplashFirstFrame_FreshInstall(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SweetInkSplashFirstFrame_FreshInstall)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// The splash's texts are set once the string bag has loaded, and first drawn in the second
+// frame: the start until a player sees the whole splash (fresh install), for information.
+void BM_SweetInkSplashWithText_FreshInstall(benchmark::State& state) {
+    std::string game = GameBinary();
+    if (game.empty()) {
+        state.SkipWithError("sweetink executable not found beside the benchmark");
+        return;
+    }
+    std::string data = BenchDataDir("sweetink-bench-text");
+    Report(state, GameArgs(game, data, 2), [&] {
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+    });
+}
+BENCHMARK(BM_SweetInkSplashWithText_FreshInstall)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
