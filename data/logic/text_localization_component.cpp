@@ -32,6 +32,9 @@ void TextLocalizationComponent::OnEnable() {
 
 void TextLocalizationComponent::OnDisable() {
     Unsubscribe();
+    // The engine stops the component's routines when it is disabled.
+    m_routine = 0;
+    m_waitingForStore = false;
 }
 
 void TextLocalizationComponent::OnDestroy() {
@@ -49,6 +52,10 @@ void TextLocalizationComponent::LanguageChanged(SupportLanguage) {
 
 void TextLocalizationComponent::Refresh() {
     if (!isActiveAndEnabled()) return;
+    // A routine already waiting for the store reads the current language when it resumes.
+    // Restarting it (the store raises the language event while it is being built) would
+    // push the first fill a frame later, and the first frame would show no text.
+    if (m_routine && m_waitingForStore) return;
     if (m_routine) StopRoutine(m_routine);
     m_routine = 0;
     m_routine = StartRoutine(UpdateText());
@@ -57,8 +64,11 @@ void TextLocalizationComponent::Refresh() {
 engine::Routine TextLocalizationComponent::UpdateText() {
     // The store may exist but still be loading: a language change raised while the string
     // bag is being built reaches here before the store can answer.
-    while (!DataManager::Instance() || !DataManager::Instance()->IsReady())
+    while (!DataManager::Instance() || !DataManager::Instance()->IsReady()) {
+        m_waitingForStore = true;
         co_await engine::NextFrame();
+    }
+    m_waitingForStore = false;
     StringBagStorage* bag = DataManager::Instance()->StringBagStorage();
     std::vector<std::string> texts;
     texts.reserve(m_keys.size());

@@ -46,6 +46,7 @@ private:
     engine::Routine UpdateText();
     void Unsubscribe();
     engine::RoutineId m_routine = 0;
+    bool m_waitingForStore = false;
     LanguageChangedEvent::Token m_token = 0;
 };
 

@@ -2,6 +2,7 @@
 // logo time and the first stage after the furthest cleared one.
 #include <gtest/gtest.h>
 
+#include "data/logic/text_localization_component.h"
 #include "data/player/user_manager.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
@@ -21,7 +22,7 @@ namespace {
 
 using engine::PlayerPrefs;
 
-int FirstOpenEvents() {
+int AllFirstOpenEvents() {
     auto* local = dynamic_cast<services::LocalAnalytics*>(&services::Analytics());
     int n = 0;
     for (auto& e : local->events())
@@ -29,11 +30,18 @@ int FirstOpenEvents() {
     return n;
 }
 
+// The analytics stand-in outlives one test's game: count from the test's own start.
+int g_firstOpenBefore = 0;
+int FirstOpenEvents() {
+    return AllFirstOpenEvents() - g_firstOpenBefore;
+}
+
 class StartupTest : public ::testing::Test {
 protected:
     void Boot() {
         game = std::make_unique<testing_support::HeadlessGame>(
             std::vector<std::string>{"--lang", "en"});
+        g_firstOpenBefore = AllFirstOpenEvents();
     }
     ApplicationMain* Splash(bool prefsReset = false) {
         game->LoadScene("Splash");
@@ -60,6 +68,23 @@ TEST_F(StartupTest, FirstStartWipesTheSettingsOnce) {
     Splash();
     game->Step();
     EXPECT_EQ(PlayerPrefs::GetInt("kept"), 3);
+}
+
+// The store is built during the first frame and raises the language event while it is
+// being built; the first frame the player sees still has every text.
+TEST_F(StartupTest, TheFirstFrameShowsTheSplashTexts) {
+    Boot();
+    Splash();
+    game->Step();
+    int labels = 0;
+    for (engine::Scene* scene : engine::SceneManager::LoadedScenes())
+        for (auto& root : scene->roots())
+            for (auto* loc : root->GetComponentsInChildren<TextLocalizationComponent>()) {
+                ++labels;
+                EXPECT_FALSE(loc->m_text->text.empty()) << loc->gameObject()->name;
+            }
+    EXPECT_GT(labels, 0);
+    FinishChecks();
 }
 
 TEST_F(StartupTest, PrefsResetWipesAtEveryStart) {
