@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/engine_setup.h"
+#include "engine/ui/font.h"
 #include "game/game_setup.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
             std::printf("sweetink: a physics drawing puzzle\n%s", CommandLine::Usage().c_str());
             return 0;
         }
+        // The first frame shows text: load its libraries and font configuration meanwhile.
+        Font::Prewarm();
         EngineOptions options = EngineOptions::FromCommandLine();
         headless = options.headless;
         if (options.scene.empty()) options.scene = "Splash";

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -136,6 +137,14 @@ void EnsureTtf() {
         throw Error(std::string("SDL_ttf could not start: ") + TTF_GetError());
 }
 
+// The start-up warm-up of the text stack (Font::Prewarm); the main thread waits for it
+// before its first use of the font state or of SDL_ttf, which are not shared with it.
+std::future<void> g_warm;
+
+void AwaitWarm() {
+    if (g_warm.valid()) g_warm.wait();
+}
+
 const char32_t* const kSimplifiedOnly =
     U"这个们来时说为对过还进开关门问间题请试让设话语认识线给经结续红绿级纪画仓条车东动发后会几币钻"
     U"奖励视频载网络连择确声戏乐书买卖钱页顶项帮从众优务历现实点热营灯协议隐胜败达边远运准备启击单"
@@ -176,7 +185,21 @@ struct Font::Sizes {};
 
 Font::~Font() = default;
 
+void Font::Prewarm() {
+    if (g_warm.valid()) return;
+    g_warm = std::async(std::launch::async, [] {
+        try {
+            EnsureTtf();
+            // fontconfig's configuration and caches load with the first match.
+            FontconfigMatch("Noto Sans CJK KR", false);
+        } catch (const Error&) {
+            // Reported by the first text that needs the font, on the main thread.
+        }
+    });
+}
+
 std::shared_ptr<Font> Font::Find(std::string_view name, std::string_view languageView, bool bold) {
+    AwaitWarm();
     std::string language(languageView.empty() ? std::string_view(S().language) : languageView);
     auto key = std::make_pair(std::string(name) + (bold ? "|bold" : ""), language);
     if (auto it = S().byName.find(key); it != S().byName.end()) return it->second;
@@ -245,6 +268,7 @@ const Mapping& Mapped(const std::string& file) {
 }  // namespace
 
 TTF_Font* Font::At(int pixels) {
+    AwaitWarm();
     pixels = std::clamp(pixels, 1, 500);
     auto key = std::make_pair(m_file, m_index);
     auto& faces = S().faces;
@@ -283,6 +307,7 @@ bool Font::HasGlyph(char32_t cp) {
 }
 
 void Font::ReleaseAll() {
+    AwaitWarm();
     for (auto& [k, v] : S().faces) TextLibraries::Get().TTF_CloseFont(v.font);
     S().faces.clear();
     for (auto& [file, m] : S().mapped)

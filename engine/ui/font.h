@@ -55,6 +55,11 @@ public:
     /// Whether the face has a glyph for the code point.
     bool HasGlyph(char32_t codePoint);
 
+    /// Starts loading the text libraries and fontconfig's configuration on a worker, so that
+    /// the first text does not wait for them; font calls wait until it is done. For the
+    /// game's start: call it once, before the engine starts.
+    static void Prewarm();
+
     /// Closes every cached face (the UI module does it at shutdown).
     static void ReleaseAll();
 
