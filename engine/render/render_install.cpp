@@ -31,6 +31,7 @@ void InstallRender(Engine& engine) {
     if (auto s = CommandLine::Get("screenshot")) {
         if (s->empty()) throw Error("command line: --screenshot needs a file name");
         options.screenshot = *s;
+        options.screenshotEndsRun = !CommandLine::Has("frames") && !CommandLine::Has("input");
     }
     bool renderFrames = CommandLine::Has("render-frames");
     auto& r = ComponentRegistry::Global();

@@ -257,11 +257,17 @@ void RenderModule::DrawFrame(bool withOverlays) {
     ++m_framesDrawn;
 }
 
+int RenderModule::CaptureFrame() const {
+    Engine* e = Engine::Get();
+    int frames = e ? e->options().frames : -1;
+    return frames <= 0 && m_options.screenshotEndsRun && e && e->headless() ? 1 : frames;
+}
+
 bool RenderModule::drawsThisFrame() const {
     Engine* e = Engine::Get();
     if (!e || !e->headless() || m_alwaysDraw) return true;
     if (m_options.screenshot.empty() || m_screenshotDone) return false;
-    int frames = e->options().frames;
+    int frames = CaptureFrame();
     return frames > 0 ? m_frameIndex >= frames : e->quitRequested();
 }
 
@@ -269,7 +275,7 @@ bool RenderModule::drawsNextRender() const {
     Engine* e = Engine::Get();
     if (!e || !e->headless() || m_alwaysDraw) return true;
     if (m_options.screenshot.empty() || m_screenshotDone) return false;
-    int frames = e->options().frames;
+    int frames = CaptureFrame();
     return frames > 0 && m_frameIndex + 1 >= frames;
 }
 
@@ -284,13 +290,14 @@ void RenderModule::EndFrame() {
     // hooks is in the picture too.
     Engine* e = Engine::Get();
     if (!m_options.screenshot.empty() && !m_screenshotDone && e) {
-        int frames = e->options().frames;
+        int frames = CaptureFrame();
         bool last = frames > 0 ? m_frameIndex >= frames : e->quitRequested();
         if (last) {
             m_screenshotDone = true;
             if (!SaveScreenshot(m_options.screenshot))
                 throw Error("--screenshot: cannot write \"" + m_options.screenshot + "\"");
             Log::Info("screenshot written to " + m_options.screenshot);
+            if (frames != e->options().frames) e->RequestQuit(0);
         }
     }
     if (m_window && m_renderer && m_drewThisFrame) SDL_RenderPresent(m_renderer);

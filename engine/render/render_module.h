@@ -64,6 +64,9 @@ public:
     struct Options {
         int width = 0, height = 0;  // 0: the default for the mode
         std::string screenshot;     // --screenshot FILE
+        // Headless with a screenshot and neither --frames nor --input: nothing else would
+        // end the run, so the first frame is captured and the run ends.
+        bool screenshotEndsRun = false;
     };
     explicit RenderModule(Options options);
     ~RenderModule() override;
@@ -133,6 +136,8 @@ public:
     void EndFrame() override;
 
 private:
+    // The frame whose picture the screenshot keeps (negative: the last, at quit).
+    int CaptureFrame() const;
     void CreateOutput();
     void UpdateOutputSize();
     Camera* FindCamera() const;

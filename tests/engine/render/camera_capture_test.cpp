@@ -128,6 +128,22 @@ TEST(CaptureTest, ScreenshotFileAndWriteFailure) {
     std::filesystem::remove_all(dir);
 }
 
+// Nothing else would end a headless run that only asks for a screenshot: it keeps the
+// first frame and ends; with --frames it keeps that frame and runs on to it.
+TEST(CaptureTest, AScreenshotAloneKeepsTheFirstFrameAndEndsTheRun) {
+    std::string dir = testing_support::MakeTempDir("render-first");
+    std::string file = dir + "/first.png";
+    {
+        RenderFixture f({"--screenshot", file});
+        f.module->SetAlwaysDraw(false);
+        f.Square({0, 0}, Color(1, 0, 0));
+        f.game.Step(1);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_TRUE(engine::Engine::Get()->quitRequested());
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CaptureTest, BadWindowValuesAreClearErrors) {
     for (const char* bad : {"", "450", "x800", "450x", "450x800x2", "0x800", "-5x800", "abcx10",
                             "99999999x10", "450 x800"}) {
