@@ -15,7 +15,9 @@ void DeclareRenderCommandLine() {
     CommandLine::Declare("window", "WxH",
                          "window size in points (default 450x800); headless: the off-screen "
                          "picture in pixels (default 750x1334)");
-    CommandLine::Declare("screenshot", "FILE", "write the last frame (see --frames) as PNG");
+    CommandLine::Declare("screenshot", "FILE",
+                         "write the last frame (see --frames) as PNG; headless without "
+                         "--frames or --input: the first frame, then exit");
     CommandLine::Declare("render-frames", "",
                          "headless: draw every frame into the off-screen picture even when "
                          "nothing captures it (for timing the drawing)");
