@@ -138,11 +138,17 @@ void EnsureTtf() {
 }
 
 // The start-up warm-up of the text stack (Font::Prewarm); the main thread waits for it
-// before its first use of the font state or of SDL_ttf, which are not shared with it.
+// before its first use of SDL_ttf or of the font state, except the UI language, which
+// the warm-up leaves alone.
 std::future<void> g_warm;
+bool g_warmWaited = false;            // main thread only
+thread_local bool t_warming = false;  // on the warm-up worker, which uses the same calls
 
 void AwaitWarm() {
-    if (g_warm.valid()) g_warm.wait();
+    if (t_warming) return;
+    if (g_warmWaited || !g_warm.valid()) return;
+    g_warm.wait();
+    g_warmWaited = true;
 }
 
 const char32_t* const kSimplifiedOnly =
@@ -188,10 +194,14 @@ Font::~Font() = default;
 void Font::Prewarm() {
     if (g_warm.valid()) return;
     g_warm = std::async(std::launch::async, [] {
+        t_warming = true;
         try {
             EnsureTtf();
-            // fontconfig's configuration and caches load with the first match.
-            FontconfigMatch("Noto Sans CJK KR", false);
+            // fontconfig's configuration loads with the first match; opening a face of the
+            // large CJK collections takes milliseconds, so the default face is opened here,
+            // regular and bold (other languages' faces open when first used).
+            // An explicit language: the UI language belongs to the main thread meanwhile.
+            for (bool bold : {false, true}) Font::Find(kDefaultName, "ko", bold)->At(32);
         } catch (const Error&) {
             // Reported by the first text that needs the font, on the main thread.
         }
