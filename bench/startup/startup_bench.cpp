@@ -6,6 +6,7 @@
 // software target and neither encodes a PNG. The game is run with --render-frames (headless
 // runs otherwise skip drawing unless something captures the frame) rather than with
 // --screenshot, whose PNG encoding and file write the bare program does not do.
+// The game's first frame is the whole splash screen, its texts included.
 //
 // The bare program is this executable itself, started with --bare-sdl-frame.
 #include <SDL.h>
@@ -147,25 +148,6 @@ void BM_SweetInkSplashFirstFrame_FreshInstall(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SweetInkSplashFirstFrame_FreshInstall)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
-
-// The splash's texts are set once the string bag has loaded, and first drawn in the second
-// frame: the start until a player sees the whole splash (fresh install), for information.
-void BM_SweetInkSplashWithText_FreshInstall(benchmark::State& state) {
-    std::string game = GameBinary();
-    if (game.empty()) {
-        state.SkipWithError("sweetink executable not found beside the benchmark");
-        return;
-    }
-    std::string data = BenchDataDir("sweetink-bench-text");
-    Report(state, GameArgs(game, data, 2), [&] {
-        std::filesystem::remove_all(data);
-        std::filesystem::create_directories(data);
-    });
-}
-BENCHMARK(BM_SweetInkSplashWithText_FreshInstall)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
