@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "data/logic/stage_data.h"
+#include "engine/core/math.h"
 
 namespace Velmora {
 namespace point_text {
@@ -51,13 +51,14 @@ inline bool FastCoordinate(const char*& p, float& out) {
     return true;
 }
 
-}  // namespace point_text
-
-inline bool StageData::ParseWrittenPoint(const char* text, engine::Vec2& p, size_t& length) {
+/// The form the export writes ("-1.25,3.5": signs, digits, decimal points), read in one
+/// pass from a NUL-terminated text; `length` becomes the text's length. False for any
+/// other form, which StageData::ParsePoint reads (or rejects) with the same values.
+inline bool ParseWrittenPoint(const char* text, engine::Vec2& p, size_t& length) {
     const char* s = text;
-    if (!point_text::FastCoordinate(s, p.x) || *s != ',') return false;
+    if (!FastCoordinate(s, p.x) || *s != ',') return false;
     ++s;
-    if (!point_text::FastCoordinate(s, p.y)) return false;
+    if (!FastCoordinate(s, p.y)) return false;
     if (*s == '\0') {
         length = static_cast<size_t>(s - text);
         return true;
@@ -67,4 +68,5 @@ inline bool StageData::ParseWrittenPoint(const char* text, engine::Vec2& p, size
     return true;
 }
 
+}  // namespace point_text
 }  // namespace Velmora

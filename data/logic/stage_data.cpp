@@ -27,7 +27,8 @@ engine::Vec2 StageData::ParsePoint(const std::string& text) {
     engine::Vec2 fast;
     size_t length = 0;
     // The text's own length, not the terminator, ends it: an embedded NUL is no end.
-    if (ParseWrittenPoint(text.c_str(), fast, length) && length == text.size()) return fast;
+    if (point_text::ParseWrittenPoint(text.c_str(), fast, length) && length == text.size())
+        return fast;
     const char* begin = text.data();
     const char* end = begin + text.size();
     const char* comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));

@@ -46,11 +46,6 @@ struct StageData {
 
     /// Parses a point text "x,y" (further comma parts are ignored). Throws engine::Error.
     static engine::Vec2 ParsePoint(const std::string& text);
-    /// The form the export writes ("-1.25,3.5": signs, digits, decimal points), read in
-    /// one pass from a NUL-terminated text; `length` becomes the text's length. False for
-    /// any other form, which ParsePoint reads (or rejects) with the same values. Defined
-    /// inline in data/logic/point_text.h.
-    static bool ParseWrittenPoint(const char* text, engine::Vec2& p, size_t& length);
 };
 
 }  // namespace Velmora

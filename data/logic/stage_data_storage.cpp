@@ -120,7 +120,7 @@ private:
             for (size_t i = 0; i < count; ++i) {
                 const char* text = m_texts[i];
                 size_t length = 0;
-                if (StageData::ParseWrittenPoint(text, points[i], length))
+                if (point_text::ParseWrittenPoint(text, points[i], length))
                     texts.emplace_back(text, length);
                 else
                     points[i] = StageData::ParsePoint(texts.emplace_back(text));
