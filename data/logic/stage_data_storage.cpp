@@ -26,9 +26,7 @@ const std::string& FirstKeyOf(const PList& plist, int id) {
     static const std::string none;
     return none;
 }
-}  // namespace
 
-namespace {
 // The direct reader. Each step either reads exactly what the property-list reader would
 // build, or gives up (returns false) and leaves the case to that reader: repeated keys,
 // text split by comments or CDATA, wrong kinds and every error. It never accepts a
@@ -42,6 +40,19 @@ pugi::xml_node NextElement(pugi::xml_node n) {
 bool PlainText(const pugi::xml_node& e, const char*& text) {
     if (e.first_child()) return false;
     text = e.value();
+    return true;
+}
+
+// Calls `read(key, value)` for each key and value pair of a dictionary element while it
+// returns true; false when a pair is not plain (no value, or key text split up).
+template <class Read>
+bool ForEachPair(const pugi::xml_node& dict, Read read) {
+    for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
+        pugi::xml_node value = NextElement(keyElement.next_sibling());
+        const char* key = nullptr;
+        if (!value || !PlainText(keyElement, key) || !read(key, value)) return false;
+        keyElement = NextElement(value.next_sibling());
+    }
     return true;
 }
 
@@ -163,10 +174,7 @@ StageKey KeyOf(std::string_view key) {
 
 bool ReadStage(const pugi::xml_node& dict, StageData& d, HintPointsReader& hints) {
     unsigned seen = 0;
-    for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
-        pugi::xml_node value = NextElement(keyElement.next_sibling());
-        const char* key = nullptr;
-        if (!value || !PlainText(keyElement, key)) return false;
+    bool read = ForEachPair(dict, [&](const char* key, const pugi::xml_node& value) {
         StageKey which = KeyOf(key);
         if (which != kOther) {
             if (seen & which) return false;  // the later value wins: the general reader's case
@@ -200,10 +208,9 @@ bool ReadStage(const pugi::xml_node& dict, StageData& d, HintPointsReader& hints
                 Library::Data::ParsePListValue(value);
                 break;
         }
-        if (!ok) return false;
-        keyElement = NextElement(value.next_sibling());
-    }
-    if ((seen & kRequired) != kRequired) return false;
+        return ok;
+    });
+    if (!read || (seen & kRequired) != kRequired) return false;
     if (!(seen & kHintLength)) d.hintlength = d.star3;
     return true;
 }
@@ -212,18 +219,14 @@ bool ReadTable(const pugi::xml_document& doc, std::map<int, StageData>& pack) {
     pugi::xml_node dict = doc.child("plist").child("dict");
     if (!dict) return false;
     HintPointsReader hints;
-    for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
-        pugi::xml_node value = NextElement(keyElement.next_sibling());
-        const char* key = nullptr;
+    return ForEachPair(dict, [&](const char* key, const pugi::xml_node& value) {
         int id = 0;
-        if (!value || !PlainText(keyElement, key) || !StageNumber(key, id) || !Named(value, "dict"))
-            return false;
+        if (!StageNumber(key, id) || !Named(value, "dict")) return false;
         auto [it, added] = pack.try_emplace(id);
         if (!added || !ReadStage(value, it->second, hints)) return false;
         it->second.Id = id;
-        keyElement = NextElement(value.next_sibling());
-    }
-    return true;
+        return true;
+    });
 }
 }  // namespace
 
