@@ -1,25 +1,23 @@
 // sweetink: command line, engine start, the game's registration, the frame loop.
 #include <SDL.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
+#include "engine/audio/sound_file_library.h"
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/engine_setup.h"
+#include "engine/platform/heap.h"
+#include "engine/render/image_library.h"
 #include "engine/ui/font.h"
 #include "game/game_setup.h"
 
 int main(int argc, char** argv) {
-    // Pictures, textures and decoded sounds are large, short-lived buffers. By default each
-    // gets fresh pages from the kernel (mapped, zeroed, faulted in one by one) and hands
-    // them back when freed; kept in the heap, the next buffer reuses them.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    engine::heap::Configure(24 << 20);
     using namespace engine;
     bool headless = false;
     try {
@@ -31,8 +29,11 @@ int main(int argc, char** argv) {
             std::printf("sweetink: a physics drawing puzzle\n%s", CommandLine::Usage().c_str());
             return 0;
         }
-        // The first frame shows text: load its libraries and font configuration meanwhile.
+        // The first frame shows pictures and text and the first scene starts its music:
+        // their libraries (and the font configuration) load on workers meanwhile.
+        ImageLibrary::OpenInBackground();
         Font::Prewarm();
+        SoundFileLibrary::OpenInBackground();
         EngineOptions options = EngineOptions::FromCommandLine();
         headless = options.headless;
         if (options.scene.empty()) options.scene = "Splash";

@@ -1,12 +1,11 @@
 #include "engine/audio/audio_clip.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/openal_library.h"
+#include "engine/audio/sound_file_library.h"
 #include "engine/core/error.h"
 
 namespace engine {
@@ -71,19 +70,21 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<int16
 
 std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& fileName,
                                              const std::vector<uint8_t>& bytes) {
+    const SoundFileLibrary& sndfile = SoundFileLibrary::Get();
     SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     MemoryFile mem{&bytes};
     SF_INFO info{};
-    SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &mem);
+    SNDFILE* sf = sndfile.sf_open_virtual(&io, SFM_READ, &info, &mem);
     if (!sf)
-        throw Error(fileName + ": not a readable WAV or OGG sound (" + sf_strerror(nullptr) + ")");
+        throw Error(fileName + ": not a readable WAV or OGG sound (" +
+                    sndfile.sf_strerror(nullptr) + ")");
     std::vector<int16_t> samples;
     if (info.frames > 0 && info.channels > 0) {
         samples.resize(size_t(info.frames) * size_t(info.channels));
-        sf_count_t got = sf_readf_short(sf, samples.data(), info.frames);
+        sf_count_t got = sndfile.sf_readf_short(sf, samples.data(), info.frames);
         samples.resize(size_t(std::max<sf_count_t>(got, 0)) * size_t(info.channels));
     }
-    sf_close(sf);
+    sndfile.sf_close(sf);
     try {
         return Create(BaseName(fileName), std::move(samples), info.channels, info.samplerate);
     } catch (const Error& e) {

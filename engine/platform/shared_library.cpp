@@ -2,9 +2,28 @@
 
 #include <dlfcn.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine/core/error.h"
 
 namespace engine::shared_library {
+namespace {
+
+struct Workers {
+    std::mutex m;
+    std::vector<std::thread> threads;
+    ~Workers() {
+        for (auto& t : threads) t.join();
+    }
+};
+
+Workers& BackgroundWorkers() {
+    static Workers workers;
+    return workers;
+}
+
+}  // namespace
 
 void* Open(const char* soname, const char* package) {
     // Global, so that libraries opened later (and those linked in) share their symbols as
@@ -22,6 +41,12 @@ void* Symbol(void* library, const char* soname, const char* name) {
     void* sym = library ? dlsym(library, name) : nullptr;
     if (!sym) throw Error(std::string(soname) + " has no function " + name);
     return sym;
+}
+
+void OpenInBackground(void (*work)()) {
+    Workers& w = BackgroundWorkers();
+    std::lock_guard<std::mutex> lock(w.m);
+    w.threads.emplace_back(work);
 }
 
 }  // namespace engine::shared_library

@@ -1,11 +1,12 @@
 #include "engine/render/render_texture.h"
 
-#include <SDL_image.h>
 #include <SDL_rwops.h>
 
 #include <cstring>
 
+#include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/render/image_library.h"
 #include "engine/render/render_module.h"
 
 namespace engine {
@@ -148,8 +149,16 @@ std::vector<uint8_t> EncodePNG(SDL_Surface* surface) {
     rw->close = SinkClose;
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->hidden.unknown.data1 = &sink;
-    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
-        Log::Error(std::string("PNG encoding failed: ") + IMG_GetError());
+    const ImageLibrary* image = nullptr;
+    try {
+        image = &ImageLibrary::Get();
+    } catch (const Error& e) {
+        SDL_FreeRW(rw);
+        Log::Error(std::string("PNG encoding failed: ") + e.what());
+        return {};
+    }
+    if (image->IMG_SavePNG_RW(surface, rw, 1) != 0) {
+        Log::Error(std::string("PNG encoding failed: ") + SDL_GetError());
         bytes.clear();
     }
     return bytes;

@@ -1,7 +1,5 @@
 #include "engine/render/sprite.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -16,6 +14,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/render/image_library.h"
 
 namespace engine {
 namespace {
@@ -83,10 +82,19 @@ float SvgLength(const std::string& s) {
     return v;
 }
 
+// Safe on any thread: a library that cannot be loaded is a null picture whose reason is
+// left in SDL_GetError, as a rasterising failure's is.
 SDL_Surface* RasteriseWhole(const std::string& svg, int w, int h) {
+    const ImageLibrary* image = nullptr;
+    try {
+        image = &ImageLibrary::Get();
+    } catch (const Error& e) {
+        SDL_SetError("%s", e.what());
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
-    SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_Surface* surf = image->IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
     return surf;
 }
@@ -443,7 +451,7 @@ SDL_Texture* Sprite::GetTexture(SDL_Renderer* renderer, float scale) {
         if (!surf) surf = RasteriseBanded(m_svg, m_sourceWidth, m_sourceHeight, w, h);
         if (!surf) surf = RasteriseWhole(m_svg, w, h);
         if (!surf) {
-            Log::Warning("sprite \"" + path + "\": cannot rasterise the SVG: " + IMG_GetError());
+            Log::Warning("sprite \"" + path + "\": cannot rasterise the SVG: " + SDL_GetError());
             return m_texture;
         }
         SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
@@ -485,10 +493,10 @@ void RegisterSpriteLoader() {
             if (bytes.size() >= 4 && std::equal(kPng, kPng + 4, bytes.begin())) {
                 auto holder = std::make_shared<SurfaceHolder>();
                 SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-                holder->surface = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+                holder->surface = rw ? ImageLibrary::Get().IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
                 if (!holder->surface)
                     throw Error("sprite \"" + path +
-                                "\": cannot decode the PNG: " + IMG_GetError());
+                                "\": cannot decode the PNG: " + SDL_GetError());
                 return holder;
             }
             return std::make_shared<DecodedSvg>(
