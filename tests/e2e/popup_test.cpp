@@ -38,16 +38,21 @@ protected:
         ui = UIManager::Instance();
         ASSERT_NE(ui, nullptr);
         ASSERT_EQ(gm()->GameState(), GAMESTATE::WAIT);
+        // The analytics stand-in outlives one test's game: count from this test's start.
+        m_eventsBefore = Local()->events().size();
     }
     void TearDown() override {
         Library::TimeUtility::SetClock({});
         GameSceneFixture::TearDown();
     }
+    static services::LocalAnalytics* Local() {
+        return dynamic_cast<services::LocalAnalytics*>(&services::Analytics());
+    }
     int EventCount(const char* event, const char* status = nullptr) {
-        auto* local = dynamic_cast<services::LocalAnalytics*>(&services::Analytics());
+        const auto& events = Local()->events();
         int n = 0;
-        for (auto& e : local->events()) {
-            std::string dump = e.dump();
+        for (size_t i = std::min(m_eventsBefore, events.size()); i < events.size(); ++i) {
+            std::string dump = events[i].dump();
             if (dump.find(event) == std::string::npos) continue;
             if (status && dump.find(status) == std::string::npos) continue;
             ++n;
@@ -66,6 +71,7 @@ protected:
         game->Step(15);
     }
     UIManager* ui = nullptr;
+    size_t m_eventsBefore = 0;
 };
 
 TEST_F(PopupTest, FailureOpensTheFailurePopupOneFramePlusASecondLater) {
