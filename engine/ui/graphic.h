@@ -30,6 +30,10 @@ public:
     /// Draws in the rectangle; `ctx` carries the renderer, the placement and the alpha
     /// of enclosing groups.
     virtual void Draw(const UIDrawContext& ctx) = 0;
+    /// Work of the coming Draw that needs no pictures (a text lays out and renders its
+    /// lines): done first, while the screen's pictures are still rasterising on workers.
+    /// Must not draw; Draw must work whether or not Prepare ran.
+    virtual void Prepare(const UIDrawContext&) {}
     /// Whether a point in the object's own space (origin at the pivot) hits it.
     virtual bool HitTest(Vec2 local) const;
 

@@ -313,10 +313,29 @@ float Text::preferredHeight() const {
     return l.height;
 }
 
+void Text::Prepare(const UIDrawContext& ctx) {
+    RenderPicture(ctx);
+}
+
 void Text::Draw(const UIDrawContext& ctx) {
-    if (text.empty() || !ctx.renderer) return;
+    Cache* c = RenderPicture(ctx);
+    if (!c) return;
+    SDL_Texture* tex = ui_textures::Get(c->texture, ctx.renderer);
+    if (!tex) return;
+    // The block in units, placed in the rectangle by the alignment.
+    float bw = float(c->width) / ctx.scale, bh = float(c->height) / ctx.scale;
+    Rect r = ctx.rect;
+    int col = AlignColumn(alignment);
+    int row = AlignRow(alignment);
+    float x = r.x + (r.width - bw) * 0.5f * float(col);
+    float top = r.y + r.height - (r.height - bh) * 0.5f * float(row);
+    DrawUIQuad(ctx, Rect{x, top - bh, bw, bh}, tex, 0, 0, 1, 1, color * tint());
+}
+
+Text::Cache* Text::RenderPicture(const UIDrawContext& ctx) {
+    if (text.empty() || !ctx.renderer) return nullptr;
     TextLayout layout = Layout();
-    if (layout.lines.empty()) return;
+    if (layout.lines.empty()) return nullptr;
     auto face = fontFace();
     int pixels = std::max(1, int(std::lround(float(layout.fontSize) * ctx.scale)));
     std::vector<std::string> lines;
@@ -340,7 +359,7 @@ void Text::Draw(const UIDrawContext& ctx) {
         c.align = col;
         c.lines = lines;
         TTF_Font* f = face->At(pixels);
-        if (!f) return;
+        if (!f) return nullptr;
         int skip = int(std::lround(float(TextLibraries::Get().TTF_FontLineSkip(f)) * spacing));
         int fh = TextLibraries::Get().TTF_FontHeight(f);
         std::vector<SDL_Surface*> rendered;
@@ -373,15 +392,7 @@ void Text::Draw(const UIDrawContext& ctx) {
             if (s) SDL_FreeSurface(s);
         ++m_renderCount;
     }
-    SDL_Texture* tex = ui_textures::Get(c.texture, ctx.renderer);
-    if (!tex) return;
-    // The block in units, placed in the rectangle by the alignment.
-    float bw = float(c.width) / ctx.scale, bh = float(c.height) / ctx.scale;
-    Rect r = ctx.rect;
-    int row = AlignRow(alignment);
-    float x = r.x + (r.width - bw) * 0.5f * float(col);
-    float top = r.y + r.height - (r.height - bh) * 0.5f * float(row);
-    DrawUIQuad(ctx, Rect{x, top - bh, bw, bh}, tex, 0, 0, 1, 1, color * tint());
+    return &c;
 }
 
 }  // namespace engine

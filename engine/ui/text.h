@@ -78,6 +78,8 @@ public:
     float preferredWidth() const;
     float preferredHeight() const;
 
+    /// Lays out and renders the lines ahead of the draw (nothing when they are unchanged).
+    void Prepare(const UIDrawContext& ctx) override;
     void Draw(const UIDrawContext& ctx) override;
     /// Times the picture was rendered (tests check that an unchanged text is not redrawn).
     int renderCount() const { return m_renderCount; }
@@ -85,6 +87,9 @@ public:
 private:
     TextLayout ComputeLayout() const;
     struct Cache;
+    // The rendered lines for `ctx`, made again when anything they show changed; nullptr
+    // when there is nothing to draw.
+    Cache* RenderPicture(const UIDrawContext& ctx);
     std::unique_ptr<Cache> m_cache;
     // The last layout and what it was made from: layouts measure glyphs, so an unchanged
     // text is not measured again each frame.

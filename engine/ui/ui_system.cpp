@@ -141,6 +141,9 @@ void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {
     }
     if (tw <= 0 || th <= 0) return;
     std::vector<Element> list = BuildList();
+    // The pictures started at the frame's beginning may still be rasterising: do the rest
+    // of the drawing's preparation meanwhile.
+    for (const Element& e : list) e.graphic->Prepare(ContextOf(e, renderer, tw, th));
     // A new screen (the first frame of a scene) needs many pictures rasterised at once:
     // make them side by side before drawing one after another.
     Sprite::RasteriseAhead(renderer, Pictures(list, renderer, tw, th));
