@@ -18,6 +18,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/ui/font_match_cache.h"
 #include "engine/ui/text_libraries.h"
 #include "engine/ui/utf8.h"
 
@@ -95,12 +96,11 @@ Wanted Parse(std::string_view nameView) {
     return w;
 }
 
-struct Match {
-    std::string family, file;
-    int index = 0;
-};
+using Match = FontMatch;
 
 std::optional<Match> FontconfigMatch(const std::string& family, bool bold) {
+    FontMatchCache& cache = FontMatchCache::Default();
+    if (std::optional<Match> known = cache.Find(family, bold)) return known;
     const TextLibraries& lib = TextLibraries::Get();
     static std::once_flag once;
     std::call_once(once, [&] { lib.FcInit(); });
@@ -129,6 +129,7 @@ std::optional<Match> FontconfigMatch(const std::string& family, bool bold) {
         if (same) out = Match{got, reinterpret_cast<const char*>(file), index};
     }
     lib.FcPatternDestroy(m);
+    if (out) cache.Store(family, bold, *out);
     return out;
 }
 
@@ -197,9 +198,10 @@ void Font::Prewarm() {
         t_warming = true;
         try {
             EnsureTtf();
-            // fontconfig's configuration loads with the first match; opening a face of the
-            // large CJK collections takes milliseconds, so the default face is opened here,
-            // regular and bold (other languages' faces open when first used).
+            // fontconfig's configuration loads with the first match not yet kept in the
+            // match cache; opening a face of the large CJK collections takes milliseconds,
+            // so the default face is opened here, regular and bold (other languages' faces
+            // open when first used).
             // An explicit language: the UI language belongs to the main thread meanwhile.
             for (bool bold : {false, true}) Font::Find(kDefaultName, "ko", bold)->At(32);
         } catch (const Error&) {

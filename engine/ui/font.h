@@ -8,7 +8,8 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
-/// A font face found through fontconfig, opened at any pixel size on demand.
+/// A font face found through fontconfig (its answers kept between runs, see
+/// FontMatchCache), opened at any pixel size on demand.
 ///
 /// Names: a family ("Noto Sans CJK JP") or a face name as design files write them
 /// ("NotoSansCJKkr-Regular", "NotoSansCJKjp-Bold"). Noto Sans CJK names follow the UI
