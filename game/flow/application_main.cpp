@@ -67,6 +67,17 @@ void ApplicationMain::OnDataLoaded(bool ok) {
         engine::Log::Error("Logic data not loaded: the game stays on the splash screen");
         return;
     }
+    StartRoutine(CreateManagersAfterFirstFrame());
+}
+
+engine::Routine ApplicationMain::CreateManagersAfterFirstFrame() {
+    // The first frame needs only the logic data (its texts); the managers, the player
+    // record and the music follow a frame later, so the splash is on screen sooner.
+    co_await engine::NextFrame();
+    CreateManagers();
+}
+
+void ApplicationMain::CreateManagers() {
     GameManager* gm = GameManager::Create();
     gm->TempStageNum = StageNum;
     gm->TempColorNum = ColorNum;

@@ -16,7 +16,8 @@ namespace Velmora {
 class AudioClipBox;
 
 /// The splash scene's start-up: prepares the stored settings, starts the outside services,
-/// loads the logic data, creates the run's managers, starts the music, shows the logo with
+/// loads the logic data, creates the run's managers and starts the music on the second
+/// frame (once the splash has been drawn), shows the logo with
 /// a loading bar for `Delay` seconds and then loads the game scene. Also serves the splash
 /// scene's buttons.
 class ApplicationMain : public engine::Component {
@@ -52,11 +53,13 @@ public:
     void OnClickStartStage();
     void OnClickNetworkErrorBt();
 
-    /// Logic data has loaded and the managers exist (tests).
+    /// Logic data has loaded and the managers exist, from the second frame on (tests).
     bool managersCreated() const { return m_managers; }
 
 private:
     void OnDataLoaded(bool ok);
+    engine::Routine CreateManagersAfterFirstFrame();
+    void CreateManagers();
     void OnDependencies(int status);
     engine::Routine DefaultSettingRoutine();
 

@@ -105,7 +105,7 @@ TEST_F(StartupTest, PrefsResetWipesAtEveryStart) {
 TEST_F(StartupTest, FirstOpenEventsOnceForANewPlayer) {
     Boot();
     Splash();
-    game->Step();
+    game->Step(2);
     ASSERT_NE(UserManager::Instance(), nullptr);
     FinishChecks();
     EXPECT_EQ(PlayerPrefs::GetInt("firstlog"), 1);
@@ -121,7 +121,7 @@ TEST_F(StartupTest, NoFirstOpenEventsWithoutMarker) {
     Boot();
     PlayerPrefs::SetInt("zkreset1", 1);
     Splash();
-    game->Step();
+    game->Step(2);
     PlayerPrefs::DeleteKey("firstlog");
     FinishChecks();
     EXPECT_FALSE(PlayerPrefs::HasKey("firstlog"));
@@ -133,7 +133,7 @@ TEST_F(StartupTest, UnavailableDependenciesAreLoggedAndTheGameStillStarts) {
     services::SetDependencyStatusForTests(services::DependencyStatus::UnavailableMissing);
     engine::Log::Capture log;
     auto* app = Splash();
-    game->Step();
+    game->Step(2);
     FinishChecks();
     services::SetDependencyStatusForTests(services::DependencyStatus::Available);
     EXPECT_TRUE(log.Contains("Could not resolve all Firebase dependencies: UnavailableMissing"));
@@ -146,10 +146,12 @@ TEST_F(StartupTest, UnavailableDependenciesAreLoggedAndTheGameStillStarts) {
 TEST_F(StartupTest, LogoTimeThenTheGameOpensOnTheStageAfterTheFurthestCleared) {
     Boot();
     auto* app = Splash();
+    // The first frame draws the splash; the managers and the music follow on the second.
+    game->Step();
+    EXPECT_FALSE(app->managersCreated());
     game->Step();
     ASSERT_TRUE(app->managersCreated());
     ASSERT_NE(SoundManager::Instance(), nullptr);
-    // The music starts with the managers.
     EXPECT_TRUE(SoundManager::Instance()->m_bgmPlayer->m_audioSources.front()->isPlaying());
     int furthest = 0;
     while (GameManager::Instance()->CheckStage(furthest + 2) && furthest < 3) ++furthest;
@@ -170,7 +172,7 @@ TEST_F(StartupTest, LogoTimeThenTheGameOpensOnTheStageAfterTheFurthestCleared) {
 TEST_F(StartupTest, StartStageButtonTakesATypedNumber) {
     Boot();
     auto* app = Splash();
-    game->Step();
+    game->Step(2);
     auto* gm = GameManager::Instance();
     ASSERT_NE(gm, nullptr);
     // The scene's field takes digits only; a free-text field shows what a typed word does.
