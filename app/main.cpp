@@ -29,17 +29,18 @@ int main(int argc, char** argv) {
             std::printf("sweetink: a physics drawing puzzle\n%s", CommandLine::Usage().c_str());
             return 0;
         }
-        // The first frame shows pictures and text and the first scene starts its music:
-        // their libraries (and the font configuration) load on workers meanwhile.
-        ImageLibrary::OpenInBackground();
-        Font::Prewarm();
-        SoundFileLibrary::OpenInBackground();
         EngineOptions options = EngineOptions::FromCommandLine();
         headless = options.headless;
         if (options.scene.empty()) options.scene = "Splash";
         int status = 0;
         {
             Engine engine(options);
+            // The first frame shows pictures and text and the first scene starts its
+            // music: their libraries (and the fonts) load on workers meanwhile. Only now:
+            // the engine has set the process environment, which the workers read.
+            ImageLibrary::OpenInBackground();
+            Font::Prewarm();
+            SoundFileLibrary::OpenInBackground();
             InstallEngine(engine);
             Velmora::InstallGame(engine);
             status = engine.Run();

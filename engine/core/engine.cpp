@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
@@ -53,6 +54,18 @@ EngineOptions EngineOptions::FromCommandLine() {
 Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
     if (g_engine) throw Error("Engine: only one engine may run at a time");
     g_engine = this;
+    if (m_options.headless) {
+        // Before SDL_Init and the first OpenAL call, so nobody has to remember them, and
+        // before the game starts worker threads: setenv while another thread reads the
+        // environment (FreeType does as it starts) can crash the reader.
+        auto set = [](const char* name, const char* value) {
+            const char* now = std::getenv(name);
+            if (!now || std::strcmp(now, value) != 0) setenv(name, value, 1);
+        };
+        set("SDL_VIDEODRIVER", "dummy");
+        set("SDL_AUDIODRIVER", "dummy");
+        set("ALSOFT_DRIVERS", "null");
+    }
     m_active = std::make_unique<Scene>("Untitled");
     m_persistent = std::make_unique<Scene>("DontDestroyOnLoad", true);
 }
@@ -89,12 +102,6 @@ void Engine::AddModule(std::unique_ptr<EngineModule> module) {
 
 void Engine::Start() {
     if (m_started) return;
-    if (m_options.headless) {
-        // Before SDL_Init and the first OpenAL call, so nobody has to remember them.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-    }
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         throw Error(std::string("SDL_Init failed: ") + SDL_GetError());
     m_started = true;

@@ -59,6 +59,7 @@ public:
 /// LateUpdate, rendering, end-of-frame routines and deferred destroys, module EndFrame.
 class Engine {
 public:
+    /// Headless options set the process environment for SDL and OpenAL here.
     explicit Engine(EngineOptions options);
     ~Engine();
     Engine(const Engine&) = delete;

@@ -53,7 +53,8 @@ private:
 
 /// Runs `work` on a worker thread now, so that a library the first frame needs is opened
 /// while the main thread does other things (a Lazy::Get meanwhile waits for it). The
-/// worker is joined at exit; `work` must not throw.
+/// worker is joined at exit; `work` must not throw. Libraries read the process environment
+/// as they start: nothing may set it once a worker runs.
 void OpenInBackground(void (*work)());
 
 }  // namespace shared_library

@@ -58,7 +58,8 @@ public:
 
     /// Starts loading the text libraries and fontconfig's configuration on a worker, so that
     /// the first text does not wait for them; font calls wait until it is done. For the
-    /// game's start: call it once, before the engine starts.
+    /// game's start: call it once, after the engine is made (the worker reads the process
+    /// environment, which the engine sets) and before it starts.
     static void Prewarm();
 
     /// Closes every cached face (the UI module does it at shutdown).
