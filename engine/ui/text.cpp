@@ -269,7 +269,11 @@ TextLayout Text::ComputeLayout() const {
     if (resizeTextForBestFit) {
         int lo = std::clamp(resizeTextMinSize, 1, 300);
         int hi = std::clamp(resizeTextMaxSize, lo, 300);
-        // The largest size that fits; sizes fit less as they grow, so halve the range.
+        // The largest size that fits. Most texts fit at the largest: one measure then.
+        // Otherwise sizes fit less as they grow, so halve the range.
+        if (TextLayout top = LayoutAt(*face, text, hi, spacing, r.width, r.height, wrap);
+            top.fits)
+            return top;
         l = LayoutAt(*face, text, lo, spacing, r.width, r.height, wrap);
         while (lo < hi) {
             int mid = (lo + hi + 1) / 2;
