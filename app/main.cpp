@@ -13,6 +13,7 @@
 #include "engine/engine_setup.h"
 #include "engine/platform/heap.h"
 #include "engine/render/image_library.h"
+#include "engine/render/picture_cache.h"
 #include "engine/ui/font.h"
 #include "game/game_setup.h"
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
             // The first frame shows pictures and text and the first scene starts its
             // music: their libraries (and the fonts) load on workers meanwhile. Only now:
             // the engine has set the process environment, which the workers read.
+            // Rasterised pictures are kept between runs (a later start reads them back).
+            PictureCache::Use(
+                std::make_unique<PictureCache>(PictureCache::DefaultFolder(), size_t(64) << 20));
             ImageLibrary::OpenInBackground();
             Font::Prewarm();
             SoundFileLibrary::OpenInBackground();

@@ -14,6 +14,7 @@ ImageLibrary Load() {
     Bind(lib, kImage, "IMG_LoadSizedSVG_RW", i.IMG_LoadSizedSVG_RW);
     Bind(lib, kImage, "IMG_LoadTyped_RW", i.IMG_LoadTyped_RW);
     Bind(lib, kImage, "IMG_SavePNG_RW", i.IMG_SavePNG_RW);
+    Bind(lib, kImage, "IMG_Linked_Version", i.IMG_Linked_Version);
     return i;
 }
 

@@ -11,6 +11,7 @@ struct ImageLibrary {
     decltype(&::IMG_LoadSizedSVG_RW) IMG_LoadSizedSVG_RW;
     decltype(&::IMG_LoadTyped_RW) IMG_LoadTyped_RW;
     decltype(&::IMG_SavePNG_RW) IMG_SavePNG_RW;
+    decltype(&::IMG_Linked_Version) IMG_Linked_Version;
 
     /// The library, loaded on the first call (or waited for while the worker loads it);
     /// throws Error naming the library when it cannot be loaded.

@@ -15,6 +15,7 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/render/image_library.h"
+#include "engine/render/picture_cache.h"
 
 namespace engine {
 namespace {
@@ -97,6 +98,20 @@ SDL_Surface* RasteriseWhole(const std::string& svg, int w, int h) {
     SDL_Surface* surf = image->IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
     return surf;
+}
+
+// The rasteriser's name and version, for the picture cache ("" when it cannot load).
+const std::string& Rasteriser() {
+    static const std::string name = [] {
+        try {
+            const SDL_version* v = ImageLibrary::Get().IMG_Linked_Version();
+            return "SDL_image " + std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
+                   std::to_string(v->patch);
+        } catch (const Error&) {
+            return std::string();
+        }
+    }();
+    return name;
 }
 
 // Below this many pixels one thread rasterises faster than starting more.
@@ -206,6 +221,20 @@ struct DecodedSvg {
 
 std::atomic<uint64_t> g_nextSerial{1};
 
+// The picture at w x h in `format` (where it can be converted): from the picture cache
+// when it has it, else rasterised (and kept there).
+SDL_Surface* Rasterise(const std::string& svg, float srcW, float srcH, int w, int h,
+                       Uint32 format) {
+    PictureCache* cache = PictureCache::Active();
+    if (cache && !Rasteriser().empty())
+        if (SDL_Surface* kept = cache->Find(Rasteriser(), svg, w, h, format)) return kept;
+    SDL_Surface* out = RasteriseBanded(svg, srcW, srcH, w, h);
+    if (!out) out = RasteriseWhole(svg, w, h);
+    out = InFormat(out, format);
+    if (cache && out && !Rasteriser().empty()) cache->Store(Rasteriser(), svg, out);
+    return out;
+}
+
 }  // namespace
 
 // One picture to rasterise ahead of its draw. The job keeps its own copy of the SVG, so a
@@ -232,9 +261,7 @@ struct AheadBatch {
     void Work() {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
             Sprite::AheadJob& j = jobs[i];
-            j.out = RasteriseBanded(j.svg, j.sourceWidth, j.sourceHeight, j.w, j.h);
-            if (!j.out) j.out = RasteriseWhole(j.svg, j.w, j.h);
-            j.out = InFormat(j.out, format);
+            j.out = Rasterise(j.svg, j.sourceWidth, j.sourceHeight, j.w, j.h, format);
         }
     }
     void Join() {
@@ -448,8 +475,8 @@ SDL_Texture* Sprite::GetTexture(SDL_Renderer* renderer, float scale) {
         if (m_ahead && m_aheadStep == step && m_ahead->w == w && m_ahead->h == h)
             surf = std::exchange(m_ahead, nullptr);
         DropAhead();
-        if (!surf) surf = RasteriseBanded(m_svg, m_sourceWidth, m_sourceHeight, w, h);
-        if (!surf) surf = RasteriseWhole(m_svg, w, h);
+        if (!surf)
+            surf = Rasterise(m_svg, m_sourceWidth, m_sourceHeight, w, h, TextureFormatOf(renderer));
         if (!surf) {
             Log::Warning("sprite \"" + path + "\": cannot rasterise the SVG: " + SDL_GetError());
             return m_texture;

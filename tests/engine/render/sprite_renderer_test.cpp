@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "engine/assets/template.h"
 #include "engine/core/log.h"
+#include "engine/render/picture_cache.h"
 #include "tests/engine/render/render_fixture.h"
+#include "tests/support/headless_game.h"
 
 namespace {
 
@@ -200,6 +205,40 @@ TEST(SpriteRendererTest, PicturesRasterisedAheadDrawLikeDirectOnesAndOutliveThei
     engine::Sprite::ReleaseAllTextures();
     f.Draw();
     EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), kRed);
+}
+
+TEST(SpriteRendererTest, AKeptRasterIsReadBackInsteadOfRasterisingAgain) {
+    namespace fs = std::filesystem;
+    std::string dir = testing_support::MakeTempDir("sweetink-kept");
+    engine::PictureCache::Use(std::make_unique<engine::PictureCache>(dir, 1 << 20));
+    {
+        RenderFixture f;
+        auto* o = engine::GameObject::Create("Half");
+        auto* sr = o->AddComponent<engine::SpriteRenderer>();
+        sr->SetSprite(HalfAndHalf());
+        f.Draw();
+        EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), kRed);
+        std::vector<fs::path> kept;
+        for (auto& e : fs::directory_iterator(dir)) kept.push_back(e.path());
+        ASSERT_EQ(kept.size(), 1u);
+        // Paint the kept pixels grey: a sprite made anew now shows grey, not red.
+        auto size = fs::file_size(kept[0]);
+        int w = sr->sprite()->textureWidth(), h = sr->sprite()->textureHeight();
+        size_t pixels = size_t(w) * size_t(h) * 4;
+        ASSERT_GT(size, pixels);
+        std::string grey;
+        for (size_t i = 0; i < pixels / 4; ++i) grey += std::string("\x80\x80\x80\xff", 4);
+        {
+            std::fstream file(kept[0], std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(size - pixels));
+            file.write(grey.data(), std::streamsize(grey.size()));
+        }
+        sr->SetSprite(HalfAndHalf());
+        f.Draw();
+        EXPECT_EQ(f.PixelAtWorld({-0.25f, 0}), 0x808080u);
+    }
+    engine::PictureCache::Use(nullptr);
+    fs::remove_all(dir);
 }
 
 TEST(SpriteRendererTest, SvgIsRasterisedOnceAndOnlyAgainWhenDrawnMuchLarger) {
