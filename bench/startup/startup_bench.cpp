@@ -60,10 +60,18 @@ struct RunResult {
     int status = -1;
 };
 
-RunResult Run(const std::vector<std::string>& args) {
+// Runs `args`; with `cacheDir`, the game keeps its caches (pictures, font lookups) there.
+RunResult Run(const std::vector<std::string>& args, const std::string& cacheDir = "") {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+        if (cacheDir.empty() || std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0) envText.push_back(*e);
+    if (!cacheDir.empty()) envText.push_back("XDG_CACHE_HOME=" + cacheDir);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -71,7 +79,7 @@ RunResult Run(const std::vector<std::string>& args) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     RunResult out;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return out;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return out;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -91,14 +99,14 @@ std::string GameBinary() {
 }
 
 void Report(benchmark::State& state, const std::vector<std::string>& args,
-            const std::function<void()>& before = {}) {
+            const std::function<void()>& before = {}, const std::string& cacheDir = "") {
     long peak = 0;
     double total = 0;
     int runs = 0;
     std::vector<double> times;
     for (auto _ : state) {
         if (before) before();  // outside the measured time: only the process is timed
-        RunResult r = Run(args);
+        RunResult r = Run(args, cacheDir);
         if (r.status != 0) {
             state.SkipWithError(("exit status " + std::to_string(r.status)).c_str());
             return;
@@ -133,8 +141,9 @@ std::string BenchDataDir(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
-// A fresh install: an empty data folder each time (the one-time settings wipe, a new
-// settings database and player record).
+// A fresh install: an empty data folder and an empty cache folder each time (the one-time
+// settings wipe, a new settings database, fontconfig's first lookups, every picture
+// rasterised).
 void BM_SweetInkSplashFirstFrame_FreshInstall(benchmark::State& state) {
     std::string game = GameBinary();
     if (game.empty()) {
@@ -142,17 +151,24 @@ void BM_SweetInkSplashFirstFrame_FreshInstall(benchmark::State& state) {
         return;
     }
     std::string data = BenchDataDir("sweetink-bench-fresh");
-    Report(state, GameArgs(game, data), [&] {
-        std::filesystem::remove_all(data);
-        std::filesystem::create_directories(data);
-    });
+    std::string cache = BenchDataDir("sweetink-bench-fresh-cache");
+    Report(
+        state, GameArgs(game, data),
+        [&] {
+            for (const std::string& dir : {data, cache}) {
+                std::filesystem::remove_all(dir);
+                std::filesystem::create_directories(dir);
+            }
+        },
+        cache);
 }
 BENCHMARK(BM_SweetInkSplashFirstFrame_FreshInstall)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
-// A later start: the data folder of an earlier run is there.
+// A later start (the usual cold start): the data and cache folders of an earlier run are
+// there.
 void BM_SweetInkSplashFirstFrame_LaterStart(benchmark::State& state) {
     std::string game = GameBinary();
     if (game.empty()) {
@@ -160,9 +176,10 @@ void BM_SweetInkSplashFirstFrame_LaterStart(benchmark::State& state) {
         return;
     }
     std::string data = BenchDataDir("sweetink-bench-later");
+    std::string cache = BenchDataDir("sweetink-bench-later-cache");
     std::filesystem::create_directories(data);
-    Run(GameArgs(game, data));  // the first start, not measured
-    Report(state, GameArgs(game, data));
+    Run(GameArgs(game, data), cache);  // the first start, not measured
+    Report(state, GameArgs(game, data), {}, cache);
 }
 BENCHMARK(BM_SweetInkSplashFirstFrame_LaterStart)
     ->UseManualTime()
