@@ -18,6 +18,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/log.h"
+#include "engine/ui/font_file.h"
 #include "engine/ui/font_match_cache.h"
 #include "engine/ui/text_libraries.h"
 #include "engine/ui/utf8.h"
@@ -101,6 +102,11 @@ using Match = FontMatch;
 std::optional<Match> FontconfigMatch(const std::string& family, bool bold) {
     FontMatchCache& cache = FontMatchCache::Default();
     if (std::optional<Match> known = cache.Find(family, bold)) return known;
+    if (auto place = KnownFontLocation(family, bold)) {
+        Match m{family, place->first, place->second};
+        cache.Store(family, bold, m);
+        return m;
+    }
     const TextLibraries& lib = TextLibraries::Get();
     static std::once_flag once;
     std::call_once(once, [&] { lib.FcInit(); });
