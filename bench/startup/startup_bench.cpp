@@ -33,6 +33,9 @@ namespace {
 
 std::string g_self;
 
+// Starts per case: the machine may be shared, and a median of many is steadier.
+constexpr int kStarts = 40;
+
 int BareSdlFrame() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -98,14 +101,35 @@ std::string GameBinary() {
     return "";
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return 0.5 * (v[(v.size() - 1) / 2] + v[v.size() / 2]);
+}
+
+// A start right after another one is slower (the kernel is still reclaiming the last
+// process's memory): every measured start waits for the machine to settle first.
+void Settle() {
+    usleep(20 * 1000);
+}
+
+// Times `args` once per iteration. With `againstBare`, a bare SDL2 start runs just before
+// each one (outside the measured time) and "x_bare" is the ratio of the two medians: the
+// pairs see the same moment of a shared machine, which the separate bare case does not.
 void Report(benchmark::State& state, const std::vector<std::string>& args,
-            const std::function<void()>& before = {}, const std::string& cacheDir = "") {
+            const std::function<void()>& before = {}, const std::string& cacheDir = "",
+            bool againstBare = false) {
     long peak = 0;
     double total = 0;
     int runs = 0;
-    std::vector<double> times;
+    std::vector<double> times, bare;
     for (auto _ : state) {
+        if (againstBare) {
+            Settle();
+            bare.push_back(Run({g_self, "--bare-sdl-frame"}).seconds);
+        }
         if (before) before();  // outside the measured time: only the process is timed
+        Settle();
         RunResult r = Run(args, cacheDir);
         if (r.status != 0) {
             state.SkipWithError(("exit status " + std::to_string(r.status)).c_str());
@@ -121,15 +145,17 @@ void Report(benchmark::State& state, const std::vector<std::string>& args,
     state.counters["ms_per_start"] = runs ? 1000.0 * total / runs : 0;
     // The machine may be shared: the median is the figure to compare, the mean shows the
     // stragglers.
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] =
-        times.empty() ? 0 : 500.0 * (times[(times.size() - 1) / 2] + times[times.size() / 2]);
+    state.counters["median_ms"] = 1000.0 * Median(times);
+    if (againstBare && Median(bare) > 0) state.counters["x_bare"] = Median(times) / Median(bare);
 }
 
 void BM_BareSdl2FirstFrame(benchmark::State& state) {
     Report(state, {g_self, "--bare-sdl-frame"});
 }
-BENCHMARK(BM_BareSdl2FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareSdl2FirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kStarts);
 
 std::vector<std::string> GameArgs(const std::string& game, const std::string& data,
                                   int frames = 1) {
@@ -160,12 +186,12 @@ void BM_SweetInkSplashFirstFrame_FreshInstall(benchmark::State& state) {
                 std::filesystem::create_directories(dir);
             }
         },
-        cache);
+        cache, true);
 }
 BENCHMARK(BM_SweetInkSplashFirstFrame_FreshInstall)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(kStarts);
 
 // A later start (the usual cold start): the data and cache folders of an earlier run are
 // there.
@@ -179,12 +205,12 @@ void BM_SweetInkSplashFirstFrame_LaterStart(benchmark::State& state) {
     std::string cache = BenchDataDir("sweetink-bench-later-cache");
     std::filesystem::create_directories(data);
     Run(GameArgs(game, data), cache);  // the first start, not measured
-    Report(state, GameArgs(game, data), {}, cache);
+    Report(state, GameArgs(game, data), {}, cache, true);
 }
 BENCHMARK(BM_SweetInkSplashFirstFrame_LaterStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(kStarts);
 
 }  // namespace
 
