@@ -1,6 +1,5 @@
 #include "engine/audio/sound_file_library.h"
 
-#include "engine/core/error.h"
 #include "engine/platform/shared_library.h"
 
 namespace engine {
@@ -27,13 +26,7 @@ const SoundFileLibrary& SoundFileLibrary::Get() {
 }
 
 void SoundFileLibrary::OpenInBackground() {
-    shared_library::OpenInBackground([] {
-        try {
-            Library::Get();
-        } catch (const Error&) {
-            // The first sound tries again and reports it.
-        }
-    });
+    Library::OpenInBackground();
 }
 
 }  // namespace engine

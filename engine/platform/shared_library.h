@@ -39,6 +39,9 @@ public:
         return Functions();
     }
     static bool loaded() { return Loaded().load(std::memory_order_acquire); }
+    /// Starts Get() on a worker (see OpenInBackground below); a failure is left for the
+    /// first real use to report.
+    static void OpenInBackground();
 
 private:
     static T& Functions() {
@@ -56,6 +59,16 @@ private:
 /// worker is joined at exit; `work` must not throw. Libraries read the process environment
 /// as they start: nothing may set it once a worker runs.
 void OpenInBackground(void (*work)());
+
+template <class T, T (*Load)()>
+void Lazy<T, Load>::OpenInBackground() {
+    shared_library::OpenInBackground([] {
+        try {
+            Get();
+        } catch (...) {
+        }
+    });
+}
 
 }  // namespace shared_library
 }  // namespace engine
