@@ -1,17 +1,12 @@
 #include "engine/audio/openal_library.h"
 
-#include <mutex>
-
 #include "engine/platform/shared_library.h"
 
 namespace engine {
 
-const OpenALLibrary& OpenALLibrary::Get() {
-    static std::mutex m;
-    static OpenALLibrary lib;
-    static bool loaded = false;
-    std::lock_guard<std::mutex> lock(m);
-    if (loaded) return lib;
+namespace {
+
+OpenALLibrary Load() {
     using shared_library::Bind;
     constexpr const char* kSo = "libopenal.so.1";
     void* h = shared_library::Open(kSo, "libopenal1");
@@ -36,9 +31,13 @@ const OpenALLibrary& OpenALLibrary::Get() {
     SWEETINK_BIND(alSourcePause);
     SWEETINK_BIND(alSourceStop);
 #undef SWEETINK_BIND
-    lib = t;
-    loaded = true;
-    return lib;
+    return t;
+}
+
+}  // namespace
+
+const OpenALLibrary& OpenALLibrary::Get() {
+    return shared_library::Lazy<OpenALLibrary, Load>::Get();
 }
 
 }  // namespace engine

@@ -1,14 +1,9 @@
 #include "engine/ui/text_libraries.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "engine/platform/shared_library.h"
 
 namespace engine {
 namespace {
-
-std::atomic<bool> g_loaded{false};
 
 TextLibraries Load() {
     using shared_library::Bind;
@@ -44,23 +39,17 @@ TextLibraries Load() {
     return t;
 }
 
+// A failed load is not remembered: the next text tries again (and reports again).
+using Library = shared_library::Lazy<TextLibraries, Load>;
+
 }  // namespace
 
 const TextLibraries& TextLibraries::Get() {
-    // A failed load is not remembered: the next text tries again (and reports again).
-    static std::mutex m;
-    static TextLibraries libs;
-    if (g_loaded.load(std::memory_order_acquire)) return libs;
-    std::lock_guard<std::mutex> lock(m);
-    if (!g_loaded.load(std::memory_order_relaxed)) {
-        libs = Load();
-        g_loaded.store(true, std::memory_order_release);
-    }
-    return libs;
+    return Library::Get();
 }
 
 bool TextLibraries::loaded() {
-    return g_loaded.load(std::memory_order_acquire);
+    return Library::loaded();
 }
 
 }  // namespace engine
