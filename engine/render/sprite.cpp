@@ -226,12 +226,14 @@ std::atomic<uint64_t> g_nextSerial{1};
 SDL_Surface* Rasterise(const std::string& svg, float srcW, float srcH, int w, int h,
                        Uint32 format) {
     PictureCache* cache = PictureCache::Active();
-    if (cache && !Rasteriser().empty())
-        if (SDL_Surface* kept = cache->Find(Rasteriser(), svg, w, h, format)) return kept;
+    const std::string& rasteriser = Rasteriser();
+    if (rasteriser.empty()) cache = nullptr;
+    if (cache)
+        if (SDL_Surface* kept = cache->Find(rasteriser, svg, w, h, format)) return kept;
     SDL_Surface* out = RasteriseBanded(svg, srcW, srcH, w, h);
     if (!out) out = RasteriseWhole(svg, w, h);
     out = InFormat(out, format);
-    if (cache && out && !Rasteriser().empty()) cache->Store(Rasteriser(), svg, out);
+    if (cache && out) cache->Store(rasteriser, svg, out);
     return out;
 }
 
@@ -356,6 +358,7 @@ std::vector<Sprite::AheadJob> Sprite::PlanAhead(
             sprite, sprite->m_serial, {}, sprite->m_sourceWidth, sprite->m_sourceHeight, 0, 0, 0};
         if (!sprite->PlanRaster(renderer, scale, j.step, j.w, j.h)) continue;
         if (sprite->m_ahead && sprite->m_aheadStep == j.step) continue;
+        j.svg = sprite->m_svg;
         jobs.push_back(std::move(j));
     }
     // Largest first, so the long ones start at once.
@@ -365,13 +368,9 @@ std::vector<Sprite::AheadJob> Sprite::PlanAhead(
     return jobs;
 }
 
-void Sprite::CollectAhead() {
-    if (!g_batch) return;
-    std::unique_ptr<AheadBatch> batch = std::move(g_batch);
-    batch->Work();  // whatever no worker has taken yet
-    batch->Join();
+void Sprite::Deliver(std::vector<AheadJob>& jobs) {
     std::lock_guard<std::mutex> lock(g_liveMutex);
-    for (AheadJob& j : batch->jobs) {
+    for (AheadJob& j : jobs) {
         if (!j.out) continue;  // GetTexture tries again and reports the failure
         if (!g_live.count(j.sprite) || j.sprite->m_serial != j.serial) continue;
         j.sprite->DropAhead();
@@ -380,13 +379,20 @@ void Sprite::CollectAhead() {
     }
 }
 
+void Sprite::CollectAhead() {
+    if (!g_batch) return;
+    std::unique_ptr<AheadBatch> batch = std::move(g_batch);
+    batch->Work();  // whatever no worker has taken yet
+    batch->Join();
+    Deliver(batch->jobs);
+}
+
 void Sprite::StartRasterisingAhead(SDL_Renderer* renderer,
                                    const std::vector<std::pair<Sprite*, float>>& wanted) {
     if (!renderer) return;
     CollectAhead();
     std::vector<AheadJob> jobs = PlanAhead(renderer, wanted);
     if (jobs.empty()) return;
-    for (AheadJob& j : jobs) j.svg = j.sprite->m_svg;
     g_batch = std::make_unique<AheadBatch>();
     g_batch->jobs = std::move(jobs);
     g_batch->format = TextureFormatOf(renderer);
@@ -401,7 +407,6 @@ void Sprite::RasteriseAhead(SDL_Renderer* renderer,
     if (!renderer) return;
     std::vector<AheadJob> jobs = PlanAhead(renderer, wanted);
     if (jobs.size() < 2) return;  // nothing to overlap
-    for (AheadJob& j : jobs) j.svg = j.sprite->m_svg;
     AheadBatch batch;
     batch.jobs = std::move(jobs);
     batch.format = TextureFormatOf(renderer);
@@ -409,12 +414,7 @@ void Sprite::RasteriseAhead(SDL_Renderer* renderer,
     for (size_t i = 0; i < helpers; ++i) batch.threads.emplace_back([&batch] { batch.Work(); });
     batch.Work();
     batch.Join();
-    for (AheadJob& j : batch.jobs) {
-        if (!j.out) continue;
-        j.sprite->DropAhead();
-        j.sprite->m_ahead = std::exchange(j.out, nullptr);
-        j.sprite->m_aheadStep = j.step;
-    }
+    Deliver(batch.jobs);
 }
 
 std::shared_ptr<Sprite> Sprite::FromSvg(std::string svgText, std::string path) {

@@ -89,6 +89,8 @@ private:
     static std::vector<AheadJob> PlanAhead(SDL_Renderer* renderer,
                                            const std::vector<std::pair<Sprite*, float>>& wanted);
     static void CollectAhead();
+    // Hands finished pictures to their sprites, skipping sprites destroyed meanwhile.
+    static void Deliver(std::vector<AheadJob>& jobs);
     void ReleaseTexture();
     void DropAhead();
     // Whether drawing at `scale` needs a new raster, and its step and pixel size.
