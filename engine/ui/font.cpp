@@ -99,7 +99,9 @@ Wanted Parse(std::string_view nameView) {
 
 using Match = FontMatch;
 
-std::optional<Match> FontconfigMatch(const std::string& family, bool bold) {
+// The file and face for `family`: kept from an earlier run, else found where distributions
+// install the default faces, else asked of fontconfig.
+std::optional<Match> ResolveFamily(const std::string& family, bool bold) {
     FontMatchCache& cache = FontMatchCache::Default();
     if (std::optional<Match> known = cache.Find(family, bold)) return known;
     if (auto place = KnownFontLocation(family, bold)) {
@@ -226,7 +228,7 @@ std::shared_ptr<Font> Font::Find(std::string_view name, std::string_view languag
     w.bold = w.bold || bold;
     std::optional<Match> m;
     if (!w.cjk) {
-        m = FontconfigMatch(w.family, w.bold);
+        m = ResolveFamily(w.family, w.bold);
         if (!m && S().warned.insert(std::string(name)).second)
             Log::Warning("font \"" + std::string(name) +
                          "\" is not installed; drawing it with Noto Sans CJK");
@@ -235,9 +237,9 @@ std::shared_ptr<Font> Font::Find(std::string_view name, std::string_view languag
     if (w.cjk) {
         const char* region = CjkRegion(language);
         std::string family = std::string("Noto Sans CJK ") + (region ? region : w.region);
-        m = FontconfigMatch(family, w.bold);
-        if (!m) m = FontconfigMatch("Noto Sans CJK KR", w.bold);
-        if (!m) m = FontconfigMatch("DejaVu Sans", w.bold);
+        m = ResolveFamily(family, w.bold);
+        if (!m) m = ResolveFamily("Noto Sans CJK KR", w.bold);
+        if (!m) m = ResolveFamily("DejaVu Sans", w.bold);
         if (!m)
             throw Error("font \"" + std::string(name) +
                         "\": neither Noto Sans CJK (fonts-noto-cjk) nor DejaVu Sans is installed");
@@ -267,9 +269,8 @@ uint64_t Font::languageStamp() {
 
 namespace {
 
-// Every size of a face is opened from one mapping of its file: best fit opens a face at
-// many sizes, and FreeType reading a 20 MB font collection through file calls costs
-// thousands of seeks and reads per size.
+// An open face reads its file for every glyph it loads and for every resize: from a
+// mapping that is a copy, from a 20 MB collection through file calls a seek and a read.
 const Mapping& Mapped(const std::string& file) {
     auto [it, added] = S().mapped.try_emplace(file);
     if (!added) return it->second;
