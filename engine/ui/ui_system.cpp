@@ -69,16 +69,23 @@ UIDrawContext ContextOf(const Element& e, SDL_Renderer* renderer, int tw, int th
     return ctx;
 }
 
-// The pictures drawing `list` rasterises, with their densities (`ahead`: before the frame's
-// scripts ran, so gauges still empty may fill before the draw).
+std::vector<UIDrawContext> ContextsOf(const std::vector<Element>& list, SDL_Renderer* renderer,
+                                      int tw, int th) {
+    std::vector<UIDrawContext> out;
+    out.reserve(list.size());
+    for (const Element& e : list) out.push_back(ContextOf(e, renderer, tw, th));
+    return out;
+}
+
+// The pictures drawing `list` (in `contexts`) rasterises, with their densities (`ahead`:
+// before the frame's scripts ran, so gauges still empty may fill before the draw).
 std::vector<std::pair<Sprite*, float>> Pictures(const std::vector<Element>& list,
-                                                SDL_Renderer* renderer, int tw, int th,
+                                                const std::vector<UIDrawContext>& contexts,
                                                 bool ahead = false) {
     std::vector<std::pair<Sprite*, float>> pictures;
-    for (const Element& e : list)
-        if (auto* image = dynamic_cast<Image*>(e.graphic))
-            if (float density = image->RasterDensity(ContextOf(e, renderer, tw, th), ahead);
-                density > 0)
+    for (size_t i = 0; i < list.size(); ++i)
+        if (auto* image = dynamic_cast<Image*>(list[i].graphic))
+            if (float density = image->RasterDensity(contexts[i], ahead); density > 0)
                 pictures.emplace_back(image->sprite.get(), density);
     return pictures;
 }
@@ -141,13 +148,14 @@ void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {
     }
     if (tw <= 0 || th <= 0) return;
     std::vector<Element> list = BuildList();
+    std::vector<UIDrawContext> contexts = ContextsOf(list, renderer, tw, th);
     // The pictures started at the frame's beginning may still be rasterising: do the rest
     // of the drawing's preparation meanwhile.
-    for (const Element& e : list) e.graphic->Prepare(ContextOf(e, renderer, tw, th));
+    for (size_t i = 0; i < list.size(); ++i) list[i].graphic->Prepare(contexts[i]);
     // A new screen (the first frame of a scene) needs many pictures rasterised at once:
     // make them side by side before drawing one after another.
-    Sprite::RasteriseAhead(renderer, Pictures(list, renderer, tw, th));
-    for (const Element& e : list) e.graphic->Draw(ContextOf(e, renderer, tw, th));
+    Sprite::RasteriseAhead(renderer, Pictures(list, contexts));
+    for (size_t i = 0; i < list.size(); ++i) list[i].graphic->Draw(contexts[i]);
 }
 
 std::vector<Graphic*> UISystem::RaycastAll(Vec2 screen) const {
@@ -265,8 +273,10 @@ void UISystem::BeginFrame() {
     RenderModule* render = RenderModule::Get();
     if (render && render->renderer() && render->drawsNextRender()) {
         SDL_Renderer* r = render->renderer();
+        std::vector<Element> list = BuildList();
         Sprite::StartRasterisingAhead(
-            r, Pictures(BuildList(), r, render->outputWidth(), render->outputHeight(), true));
+            r, Pictures(list, ContextsOf(list, r, render->outputWidth(), render->outputHeight()),
+                        true));
     }
 }
 
