@@ -11,10 +11,6 @@
 namespace engine {
 namespace {
 
-const OpenALLibrary& AL() {
-    return OpenALLibrary::Get();
-}
-
 // libsndfile reads the bytes the resource layer already fetched (through SDL_RWops).
 struct MemoryFile {
     const std::vector<uint8_t>* bytes;

@@ -9,12 +9,6 @@
 #include "engine/core/time.h"
 
 namespace engine {
-
-namespace {
-const OpenALLibrary& AL() {
-    return OpenALLibrary::Get();
-}
-}  // namespace
 namespace {
 AudioDevice* g_device = nullptr;
 uint64_t g_generation = 0;

@@ -9,12 +9,6 @@
 
 namespace engine {
 
-namespace {
-const OpenALLibrary& AL() {
-    return OpenALLibrary::Get();
-}
-}  // namespace
-
 void AudioSource::Describe(Fields<AudioSource>& f) {
     f.Property("clip", &AudioSource::clip, &AudioSource::SetClip)
         .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)

@@ -32,4 +32,9 @@ struct OpenALLibrary {
     static const OpenALLibrary& Get();
 };
 
+/// Shorthand for the library's functions: AL().alSourcePlay(s).
+inline const OpenALLibrary& AL() {
+    return OpenALLibrary::Get();
+}
+
 }  // namespace engine
