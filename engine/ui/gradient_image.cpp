@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/game_object.h"
-#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_draw.h"
 
 namespace engine {
@@ -31,7 +29,7 @@ GradientImage::~GradientImage() {
 }
 
 void GradientImage::Draw(const UIDrawContext& ctx) {
-    Rect r = LayoutRectOf(gameObject());
+    const Rect& r = ctx.rect;
     if (r.width <= 0 || r.height <= 0 || !ctx.renderer) return;
     // One strip row per output pixel row of the rectangle's height.
     Vec2 bottom = ctx.ToPixel(ctx.toCanvas.Apply({r.x, r.y}));
