@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/platform/files.h"
+
 namespace engine {
 namespace {
 
@@ -46,17 +48,6 @@ bool ReadAll(int fd, void* out, size_t n) {
         if (got <= 0) return false;
         p += got;
         n -= size_t(got);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t n) {
-    auto* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t put = ::write(fd, p, n);
-        if (put <= 0) return false;
-        p += put;
-        n -= size_t(put);
     }
     return true;
 }
@@ -153,17 +144,15 @@ void PictureCache::Store(const std::string& rasteriser, const std::string& svg,
     fs::create_directories(m_folder, ec);
     Trim(sizeof head + pixels);
     std::string file = FileOf(k);
-    std::string tmp = file + ".tmp" + std::to_string(::getpid()) + "-" +
-                      std::to_string(reinterpret_cast<uintptr_t>(&head));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = WriteAll(fd, &head, sizeof head);
-    for (int y = 0; ok && y < h; ++y)
-        ok = WriteAll(fd, static_cast<const char*>(surface->pixels) + size_t(y) * surface->pitch,
-                      size_t(w) * 4);
-    ok = ::close(fd) == 0 && ok;
-    if (ok) fs::rename(tmp, file, ec);
-    if (!ok || ec) fs::remove(tmp, ec);
+    const char* data = static_cast<const char*>(surface->pixels);
+    std::string rows;  // only when the rows are not back to back
+    if (surface->pitch != w * 4) {
+        rows.reserve(pixels);
+        for (int y = 0; y < h; ++y) rows.append(data + size_t(y) * surface->pitch, size_t(w) * 4);
+        data = rows.data();
+    }
+    files::WriteWhole(file, {std::string_view(reinterpret_cast<const char*>(&head), sizeof head),
+                             std::string_view(data, pixels)});
 }
 
 void PictureCache::Trim(size_t adding) {

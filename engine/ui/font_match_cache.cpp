@@ -1,13 +1,14 @@
 #include "engine/ui/font_match_cache.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "engine/platform/files.h"
 
 namespace engine {
 namespace {
@@ -122,18 +123,7 @@ void FontMatchCache::Write() const {
     for (const auto& [key, e] : m_entries)
         out << key.first << "\t" << (key.second ? 1 : 0) << "\t" << e.match.family << "\t"
             << e.match.file << "\t" << e.match.index << "\t" << e.fileStamp << "\n";
-    // Whole or not at all: a reader never sees half a file.
-    std::string tmp = m_file + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << out.str();
-        if (!f) {
-            fs::remove(tmp, ec);
-            return;
-        }
-    }
-    fs::rename(tmp, m_file, ec);
-    if (ec) fs::remove(tmp, ec);
+    files::WriteWhole(m_file, {out.str()});
 }
 
 }  // namespace engine
