@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
@@ -318,11 +319,13 @@ float Text::preferredHeight() const {
 }
 
 void Text::Prepare(const UIDrawContext& ctx) {
-    RenderPicture(ctx);
+    m_prepared = RenderPicture(ctx);
 }
 
 void Text::Draw(const UIDrawContext& ctx) {
-    Cache* c = RenderPicture(ctx);
+    // Prepared just before, for this same draw: nothing can have changed since.
+    Cache* c = std::exchange(m_prepared, nullptr);
+    if (!c) c = RenderPicture(ctx);
     if (!c) return;
     SDL_Texture* tex = ui_textures::Get(c->texture, ctx.renderer);
     if (!tex) return;

@@ -90,6 +90,7 @@ private:
     // The rendered lines for `ctx`, made again when anything they show changed; nullptr
     // when there is nothing to draw.
     Cache* RenderPicture(const UIDrawContext& ctx);
+    Cache* m_prepared = nullptr;  // set by Prepare, taken by the Draw that follows it
     std::unique_ptr<Cache> m_cache;
     // The last layout and what it was made from: layouts measure glyphs, so an unchanged
     // text is not measured again each frame.
