@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         }
         EngineOptions options = EngineOptions::FromCommandLine();
         headless = options.headless;
-        if (options.scene.empty()) options.scene = "Splash";
+        if (options.scene.empty()) options.scene = Velmora::StartScene();
         int status = 0;
         {
             Engine engine(options);

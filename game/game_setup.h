@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace engine {
 class Engine;
@@ -9,6 +10,11 @@ namespace Velmora {
 
 /// Declares the game's command-line options (before CommandLine::Parse).
 void DeclareGameCommandLine();
+/// The scene a run starts in when --scene does not say: the splash, or the game scene
+/// when the command line starts at a stage (--stage).
+std::string StartScene();
+/// Adds the splash-less start of --stage (after Engine construction, before Start).
+void InstallDirectStart(engine::Engine& engine);
 /// Registers every game component type and handler, and adds the game's modules.
 void InstallGame(engine::Engine& engine);
 

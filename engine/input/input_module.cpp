@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -13,6 +14,9 @@ namespace engine {
 namespace {
 
 InputModule* g_input = nullptr;
+// The finger of scripted presses: one no script names, so a press never moves a finger the
+// script holds down.
+constexpr int kPressFinger = std::numeric_limits<int>::min();
 
 KeyCode FromSdl(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z)
@@ -235,6 +239,18 @@ void InputModule::BeginFrame() {
     while (!m_script.empty() && m_script.begin()->first <= frame) {
         InputEvent e = m_script.begin()->second;
         m_script.erase(m_script.begin());
+        if (e.type == InputEvent::Type::Press) {
+            // A tap on the button's centre by a finger of its own, lifted next frame.
+            e.type = InputEvent::Type::Touch;
+            e.phase = TouchPhase::Began;
+            e.finger = kPressFinger;
+            e.position = ScriptedInput::ResolvePress(e.text);
+            e.hasPosition = true;
+            InputEvent up = e;
+            up.phase = TouchPhase::Ended;
+            up.hasPosition = false;
+            m_script.emplace(frame + 1, std::move(up));
+        }
         if (e.hasPosition) {
             e.position = ScriptPosition(e);
             e.inWorld = false;
@@ -358,6 +374,8 @@ void InputModule::Apply(const Raw& raw, std::vector<Raw>& later) {
             typed += e.text;
             text.push_back({TextEvent::Kind::Typed, e.text, 0});
             return;
+        case T::Press:
+            return;  // turned into a touch when it was taken from the script
     }
 }
 

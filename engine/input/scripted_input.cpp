@@ -1,6 +1,7 @@
 #include "engine/input/scripted_input.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/assets/resources.h"
 #include "engine/core/error.h"
@@ -29,7 +30,32 @@ TouchPhase ParsePhase(const std::string& s, const std::string& where) {
                 "\"");
 }
 
+bool IsHandlerName(const std::string& s) {
+    auto dot = s.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < s.size() &&
+           s.find('.', dot + 1) == std::string::npos;
+}
+
+ScriptedInput::PressResolver& Resolver() {
+    static ScriptedInput::PressResolver resolver;
+    return resolver;
+}
+
 }  // namespace
+
+ScriptedInput::PressResolver ScriptedInput::SetPressResolver(PressResolver resolver) {
+    return std::exchange(Resolver(), std::move(resolver));
+}
+
+Vec2 ScriptedInput::ResolvePress(const std::string& handler) {
+    if (!Resolver()) throw Error("scripted press \"" + handler + "\": there is no UI to press");
+    std::optional<Vec2> point = Resolver()(handler);
+    if (!point)
+        throw Error("scripted press \"" + handler + "\" at frame " +
+                    std::to_string(Time::frameCount + 1) + ": no active button is bound to " +
+                    handler);
+    return *point;
+}
 
 void ScriptedInput::Add(int64_t frame, InputEvent event) {
     Module().script().emplace(frame, std::move(event));
@@ -140,8 +166,15 @@ void ScriptedInput::LoadText(const std::string& text, const std::string& name) {
         } else if (j.contains("text")) {
             e.type = InputEvent::Type::Text;
             e.text = str("text");
+        } else if (j.contains("press")) {
+            e.type = InputEvent::Type::Press;
+            e.text = str("press");
+            if (!IsHandlerName(e.text))
+                throw Error(where + ": \"press\" must name a handler as Type.Method, found \"" +
+                            e.text + "\"");
         } else {
-            throw Error(where + ": expected one of \"touch\", \"mouse\", \"key\", \"text\"");
+            throw Error(where +
+                        ": expected one of \"touch\", \"mouse\", \"key\", \"text\", \"press\"");
         }
         parsed.emplace_back(frame, std::move(e));
     }
@@ -183,6 +216,13 @@ void ScriptedInput::Key(int64_t frame, InputEvent::Type type, KeyCode key) {
     InputEvent e;
     e.type = type;
     e.key = key;
+    Add(frame, e);
+}
+
+void ScriptedInput::Press(int64_t frame, const std::string& handler) {
+    InputEvent e;
+    e.type = InputEvent::Type::Press;
+    e.text = handler;
     Add(frame, e);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,20 @@ namespace engine {
 
 /// One raw input event, as the platform would deliver it.
 struct InputEvent {
-    enum class Type { Touch, MouseDown, MouseUp, MouseMove, MouseWheel, KeyDown, KeyUp, Text };
+    enum class Type {
+        Touch,
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        MouseWheel,
+        KeyDown,
+        KeyUp,
+        Text,
+        /// A click on the centre of the active button bound to the handler named in
+        /// `text` ("UIInGame.OnClickLine"): a touch that goes down when the event plays and
+        /// lifts a frame later, so the handler runs on the next frame.
+        Press,
+    };
     Type type = Type::Touch;
     /// Touch: began, moved, stationary (ignored), ended or canceled.
     TouchPhase phase = TouchPhase::Began;
@@ -42,9 +57,12 @@ struct InputEvent {
 ///     {"frame": 22, "mouse": "up", "button": 0},
 ///     {"frame": 30, "key": "down", "name": "Escape"},
 ///     {"frame": 31, "key": "up", "name": "back"},
-///     {"frame": 40, "text": "hello"}
+///     {"frame": 40, "text": "hello"},
+///     {"frame": 50, "press": "UIInGame.OnClickLine"}
 ///   ]}
-/// "x"/"y" are screen pixels from the bottom-left; "world" is a world point.
+/// "x"/"y" are screen pixels from the bottom-left; "world" is a world point. A press finds
+/// its button when it plays; a press whose handler no active button is bound to stops the
+/// run with an error naming the handler.
 class ScriptedInput {
 public:
     /// Plays `event` at frame `frame` (frames already run are played at the next frame).
@@ -64,6 +82,16 @@ public:
     static void TouchWorld(int64_t frame, int finger, TouchPhase phase, Vec2 world);
     static void Mouse(int64_t frame, InputEvent::Type type, int button, Vec2 screen);
     static void Key(int64_t frame, InputEvent::Type type, KeyCode key);
+    /// A click on the active button bound to `handler` at frame `frame`.
+    static void Press(int64_t frame, const std::string& handler);
+
+    /// Finds the screen point (pixels, origin bottom-left) of the active button bound to a
+    /// handler, or nothing; the UI layer installs it. Returns the previous one.
+    using PressResolver = std::function<std::optional<Vec2>(const std::string& handler)>;
+    static PressResolver SetPressResolver(PressResolver resolver);
+    /// The screen point a press on `handler` clicks now. Throws engine::Error naming the
+    /// handler when no active button is bound to it.
+    static Vec2 ResolvePress(const std::string& handler);
 };
 
 }  // namespace engine

@@ -3,10 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
 #include "engine/render/render_module.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/button.h"
@@ -97,6 +100,28 @@ std::vector<Element> BuildList() {
     return out;
 }
 
+// The screen point (pixels, origin bottom-left) a scripted press on `handler` clicks: the
+// centre of the first active button, in creation order, whose click names it.
+std::optional<Vec2> PressPoint(const std::string& handler) {
+    Engine* engine = Engine::Get();
+    if (!engine) return std::nullopt;
+    for (Component* c : engine->liveComponents()) {
+        auto* b = dynamic_cast<Button*>(c);
+        if (!b || !b->isActiveAndEnabled()) continue;
+        const auto& names = b->onClick.handlers;
+        if (std::find(names.begin(), names.end(), handler) == names.end()) continue;
+        auto* rt = b->gameObject()->GetComponent<RectTransform>();
+        Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
+        if (!canvas) continue;
+        Rect r = rt->rect();
+        Vec2 centre = rt->localToCanvas().Apply({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+        float s = canvas->scaleFactor();
+        return Vec2(centre.x * s + float(Screen::width()) * 0.5f,
+                    centre.y * s + float(Screen::height()) * 0.5f);
+    }
+    return std::nullopt;
+}
+
 template <class T>
 T* InParents(GameObject* o) {
     for (; o; o = o->parent())
@@ -123,12 +148,14 @@ void UISystem::SetPointerSource(std::function<std::vector<UIPointer>()> source) 
 }
 
 void UISystem::OnStart() {
+    m_previousResolver = ScriptedInput::SetPressResolver(PressPoint);
     if (RenderModule* r = RenderModule::Get())
         m_overlay = r->AddOverlay(
             100, [this](SDL_Renderer* target, int w, int h) { DrawAll(target, w, h); });
 }
 
 void UISystem::OnShutdown() {
+    ScriptedInput::SetPressResolver(std::move(m_previousResolver));
     // Before the render layer destroys its renderer (modules shut down in reverse order).
     ui_textures::ReleaseAll();
     if (RenderModule* r = RenderModule::Get(); r && m_overlay) r->RemoveOverlay(m_overlay);

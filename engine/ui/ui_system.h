@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -87,6 +89,7 @@ private:
     std::map<int, Press> m_presses;
     Ref<InputField> m_focused;
     int m_overlay = 0;
+    std::function<std::optional<Vec2>(const std::string&)> m_previousResolver;
 };
 
 }  // namespace engine

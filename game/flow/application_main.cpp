@@ -10,6 +10,7 @@
 #include "data/player/user_manager.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/error.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/scene.h"
@@ -36,10 +37,10 @@ void ApplicationMain::Describe(engine::Fields<ApplicationMain>& f) {
         "loadingBar", &ApplicationMain::loadingBar)("field", &ApplicationMain::field);
 }
 
-void ApplicationMain::Start() {
+void ApplicationMain::PrepareRun(bool prefsReset) {
     using engine::PlayerPrefs;
     engine::Application::targetFrameRate = 60;
-    if (PrefsReset) PlayerPrefs::DeleteAll();
+    if (prefsReset) PlayerPrefs::DeleteAll();
     if (!PlayerPrefs::HasKey(resetstring)) {
         // Settings left by older versions of the game are not read by this one.
         PlayerPrefs::DeleteAll();
@@ -48,7 +49,10 @@ void ApplicationMain::Start() {
     services::Analytics().Initialize();
     services::RemoteConfig().SetDefaults(
         {{"rate_level", std::to_string(ADManager::kDefaultRateLevel)}});
+}
 
+void ApplicationMain::Start() {
+    PrepareRun(PrefsReset);
     DataManager* data = nullptr;
     try {
         data = DataManager::Create();
@@ -60,6 +64,20 @@ void ApplicationMain::Start() {
     StartRoutine(data->LoadData([self](bool ok) {
         if (ApplicationMain* app = self.Get()) app->OnDataLoaded(ok);
     }));
+}
+
+void ApplicationMain::StartWithoutSplash(int stage) {
+    PrepareRun(false);
+    try {
+        DataManager::Create();
+    } catch (const engine::Error& e) {
+        throw engine::Error(std::string("Logic data not loaded: ") + e.what());
+    }
+    // The clip table needs an object of its own that outlives the scene loads.
+    engine::GameObject* host = engine::GameObject::Create("ApplicationMain");
+    engine::DontDestroyOnLoad(host);
+    CreateRunManagers(stage, 0, host->AddComponent<AudioClipBox>());
+    CheckDependencies();
 }
 
 void ApplicationMain::OnDataLoaded(bool ok) {
@@ -78,16 +96,23 @@ engine::Routine ApplicationMain::CreateManagersAfterFirstFrame() {
 }
 
 void ApplicationMain::CreateManagers() {
+    AudioClipBox* box = audioClipBox.Get();
+    if (!box) box = gameObject()->AddComponent<AudioClipBox>();
+    CreateRunManagers(StageNum, ColorNum, box);
+    m_managers = true;
+    m_updateTime = 0;
+    StartRoutine(DefaultSettingRoutine());
+}
+
+void ApplicationMain::CreateRunManagers(int stageNum, int colorNum, AudioClipBox* box) {
     GameManager* gm = GameManager::Create();
-    gm->TempStageNum = StageNum;
-    gm->TempColorNum = ColorNum;
+    gm->TempStageNum = stageNum;
+    gm->TempColorNum = colorNum;
     QrixAppLovinController::Create();
     ADManager::Create();
     UserManager* user = UserManager::Create();
     Library::ResourceManager::Create();
     SoundManager* sound = SoundManager::Create();
-    AudioClipBox* box = audioClipBox.Get();
-    if (!box) box = gameObject()->AddComponent<AudioClipBox>();
     box->LoadAudioClips();
     sound->PlayBGM(AudioClipBox::GetAudioClip(AudioClipType::BGM), 1, SoundManager::kBGMVolume,
                    true, false, 0);
@@ -96,22 +121,21 @@ void ApplicationMain::CreateManagers() {
         games.Activate(true);
         games.Authenticate([](bool) {});
     }
-    m_managers = true;
-    m_updateTime = 0;
-    StartRoutine(DefaultSettingRoutine());
 }
 
 engine::Routine ApplicationMain::DefaultSettingRoutine() {
-    engine::Ref<ApplicationMain> self(this);
-    // The check answers on a worker thread; stored settings and analytics are main-thread
-    // only, so the answer is handed over through the queue.
-    services::CheckAndFixDependenciesAsync([self](services::DependencyStatus status) {
-        engine::MainThreadQueue::Post([self, status] {
-            if (ApplicationMain* app = self.Get()) app->OnDependencies(static_cast<int>(status));
-        });
-    });
+    CheckDependencies();
     isGoogleSplash = true;
     co_await engine::NextFrame();
+}
+
+void ApplicationMain::CheckDependencies() {
+    // The check answers on a worker thread; stored settings and analytics are main-thread
+    // only, so the answer is handed over through the queue.
+    services::CheckAndFixDependenciesAsync([](services::DependencyStatus status) {
+        engine::MainThreadQueue::Post(
+            [status] { ApplicationMain::OnDependencies(static_cast<int>(status)); });
+    });
 }
 
 void ApplicationMain::OnDependencies(int statusValue) {

@@ -56,11 +56,20 @@ public:
     /// Logic data has loaded and the managers exist, from the second frame on (tests).
     bool managersCreated() const { return m_managers; }
 
+    /// The same start-up without the splash, all at once, before the first scene loads
+    /// (--stage, --capture-tour): stored settings, services, logic data, the managers and
+    /// the music. `stage` becomes the first stage (0: the normal choice). Throws
+    /// engine::Error when the logic data does not load.
+    static void StartWithoutSplash(int stage);
+
 private:
     void OnDataLoaded(bool ok);
     engine::Routine CreateManagersAfterFirstFrame();
     void CreateManagers();
-    void OnDependencies(int status);
+    static void PrepareRun(bool prefsReset);
+    static void CreateRunManagers(int stageNum, int colorNum, AudioClipBox* box);
+    static void CheckDependencies();
+    static void OnDependencies(int status);
     engine::Routine DefaultSettingRoutine();
 
     bool m_managers = false;

@@ -5,6 +5,7 @@
 #include "data/logic/text_localization_component.h"
 #include "data/player/user_manager.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/player_prefs.h"
@@ -184,6 +185,33 @@ TEST_F(StartupTest, StartStageButtonTakesATypedNumber) {
     app->OnClickStartStage();
     EXPECT_EQ(gm->TempStageNum, 12);
     EXPECT_TRUE(engine::SceneManager::HasPendingLoad());
+}
+
+TEST_F(StartupTest, StageOptionStartsTheGameSceneAtThatStageWithoutTheSplash) {
+    game = std::make_unique<testing_support::HeadlessGame>(
+        std::vector<std::string>{"--lang", "en", "--scene", "Game", "--stage", "4"});
+    EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Game");
+    auto* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    for (int i = 0; i < 200 && gm->GameState() != GAMESTATE::WAIT; ++i) game->Step();
+    EXPECT_EQ(gm->GameState(), GAMESTATE::WAIT);
+    EXPECT_EQ(gm->StageNum(), 4);
+    EXPECT_EQ(gm->ColorNum, 3);
+    EXPECT_TRUE(SoundManager::Instance()->m_bgmPlayer->m_audioSources.front()->isPlaying());
+    EXPECT_TRUE(PlayerPrefs::HasKey(ApplicationMain::resetstring));
+    game.reset();
+
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--scene", "Game", "--stage", "999"},
+          {"--scene", "Game", "--stage", "0"},
+          {"--scene", "Splash", "--stage", "2"}}) {
+        try {
+            testing_support::HeadlessGame g(bad);
+            ADD_FAILURE() << "accepted " << bad[3] << " with --scene " << bad[1];
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("--stage"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

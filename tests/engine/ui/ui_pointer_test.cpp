@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/component_registry.h"
+#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/input/scripted_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -160,6 +162,52 @@ TEST_F(UIPointerTest, ScriptedTapThroughInputClicksAndTypedTextReachesAField) {
     game.Step(3);
     EXPECT_FALSE(field->isFocused());
     EXPECT_EQ(ended, "12");
+}
+
+TEST_F(UIPointerTest, ScriptedPressClicksTheActiveButtonBoundToTheHandler) {
+    auto* counter = canvas->AddComponent<ClickCounter>();
+    // Two buttons share the handler: the inactive one is skipped, and a scaled, offset
+    // parent still puts the tap on the active one's centre.
+    auto* hidden = Widget("Hidden", canvas, {0, 500}, {100, 100});
+    hidden->AddComponent<Image>();
+    hidden->AddComponent<Button>()->onClick.handlers = {"ClickCounter.OnClickNext"};
+    hidden->SetActive(false);
+    auto* group = Widget("Group", canvas, {-200, -400}, {300, 300});
+    group->transform()->SetLocalScale(Vec3(0.5f, 0.5f, 1));
+    auto* bt = Widget("Next", group, {100, 100}, {60, 60});
+    bt->AddComponent<Image>();
+    bt->AddComponent<Button>()->onClick.handlers = {"ClickCounter.OnClickNext"};
+
+    ScriptedInput::LoadText(
+        R"({"events":[{"frame":)" + std::to_string(Time::frameCount + 2) +
+            R"(,"press":"ClickCounter.OnClickNext"}]})",
+        "press script");
+    game.Step(2);
+    EXPECT_EQ(counter->clicks, 0) << "the handler runs when the press lifts";
+    game.Step(1);
+    EXPECT_EQ(counter->clicks, 1);
+
+    bt->SetActive(false);
+    ScriptedInput::Press(Time::frameCount + 1, "ClickCounter.OnClickNext");
+    try {
+        game.Step(1);
+        FAIL() << "a press with no active button must stop the run";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("no active button is bound to "
+                                             "ClickCounter.OnClickNext"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(counter->clicks, 1);
+}
+
+TEST_F(UIPointerTest, ScriptedPressMustNameAHandler) {
+    for (const char* bad : {R"({"frame":3,"press":"OnClickNext"})", R"({"frame":3,"press":""})",
+                            R"({"frame":3,"press":"A.B.C"})", R"({"frame":3,"press":7})"}) {
+        std::string text = std::string("[") + bad + "]";
+        EXPECT_THROW(ScriptedInput::LoadText(text, "bad press"), Error) << bad;
+    }
+    EXPECT_EQ(ScriptedInput::pendingCount(), 0u);
 }
 
 }  // namespace
