@@ -17,7 +17,13 @@ enum class AudioClipType : int32_t {
     popup = 8,
     touch = 9,
     line = 10,
-    Count = 11,
+    /// A candy meeting something after a drop.
+    land = 11,
+    /// A candy rolling along a surface, repeated while it rolls.
+    roll = 12,
+    /// The hamster eating an arrived candy.
+    eat = 13,
+    Count = 14,
 };
 
 /// The value's name ("Pufflo2"); "" outside the table.

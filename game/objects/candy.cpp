@@ -1,5 +1,6 @@
 #include "game/objects/candy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animator.h"
@@ -82,6 +83,8 @@ void Candy::Init() {
         sr->color.a = 1;
         sr->sortingOrder = kCandyOrder;
     }
+    m_touching = 0;
+    m_rollWait = 0;
 }
 
 void Candy::DIe() {
@@ -98,7 +101,25 @@ void Candy::DieDisapear() {
     isDisapear = true;
 }
 
+void Candy::PlayRolling() {
+    auto* body = gameObject()->GetComponent<engine::Rigidbody2D>();
+    float speed = body && body->bodyType() == engine::RigidbodyType2D::Dynamic
+                      ? body->velocity().Length()
+                      : 0.0f;
+    if (m_touching <= 0 || speed < kRollSpeed) {
+        m_rollWait = 0;
+        return;
+    }
+    m_rollWait -= engine::Time::deltaTime;
+    if (m_rollWait > 0) return;
+    m_rollWait = kRollInterval;
+    // Louder the faster it rolls; the manager's repeat rule thins out several candies.
+    if (auto* sound = SoundManager::Instance())
+        sound->PlaySFX(AudioClipType::roll, 1.0f, std::clamp(speed / 5.0f, 0.15f, 0.5f));
+}
+
 void Candy::Update() {
+    PlayRolling();
     if (!isDisapear) return;
     float dt = engine::Time::deltaTime;
     if (engine::SpriteRenderer* sr = sprRndCaster.Get()) {
@@ -129,8 +150,9 @@ void Candy::OnCollisionEnter2D(const engine::Collision2D& collision) {
     // the same step must not count it again.
     if (!other || !gameObject()->activeInHierarchy()) return;
     if (VibrationSettingOn()) engine::Vibration::Vibrate(kContactVibrationMs);
-    if (auto* sound = SoundManager::Instance())
-        sound->PlaySFX(AudioClipType::collision, 1.0f, kContactVolume);
+    auto* sound = SoundManager::Instance();
+    if (sound) sound->PlaySFX(AudioClipType::collision, 1.0f, kContactVolume);
+    ++m_touching;
 
     GameManager* gm = GameManager::Instance();
     auto* body = gameObject()->GetComponent<engine::Rigidbody2D>();
@@ -175,6 +197,10 @@ void Candy::OnCollisionEnter2D(const engine::Collision2D& collision) {
             if (engine::GameObject* smoke = bar->cannonPati.Get()) smoke->SetActive(true);
         }
     } else if (collision.contactCount() > 0) {
+        engine::Vec2 normal = collision.GetContact(0).normal;
+        float impact = std::fabs(engine::Vec2::Dot(collision.relativeVelocity, normal));
+        if (impact >= kLandSpeed && sound)
+            sound->PlaySFX(AudioClipType::land, 1.0f, std::clamp(impact / 6.0f, 0.3f, 1.0f));
         if (auto dust = LoadStageTemplate(kDustTemplate)) {
             engine::GameObject* puff = engine::Instantiate(dust->root.get(), transform()->parent());
             engine::Vec2 p = collision.GetContact(0).point;
@@ -184,6 +210,10 @@ void Candy::OnCollisionEnter2D(const engine::Collision2D& collision) {
 
     if (auto* bar = other->GetComponent<Bar>(); bar && bar->barType == BarType::THORN && gm)
         gm->GameRetry();
+}
+
+void Candy::OnCollisionExit2D(const engine::Collision2D&) {
+    m_touching = std::max(0, m_touching - 1);
 }
 
 }  // namespace Velmora

@@ -38,6 +38,21 @@ public:
     void Update() override;
     void LateUpdate() override;
     void OnCollisionEnter2D(const engine::Collision2D& collision) override;
+    void OnCollisionExit2D(const engine::Collision2D& collision) override;
+
+    /// Impact speed (m/s along the contact normal) from which a contact sounds as a landing.
+    static constexpr float kLandSpeed = 1.5f;
+    /// Speed (m/s) from which a candy touching something sounds as rolling.
+    static constexpr float kRollSpeed = 0.6f;
+    /// Seconds between two rolling sounds of one candy.
+    static constexpr float kRollInterval = 0.25f;
+
+private:
+    void PlayRolling();
+    /// Colliders touching the candy now (contact begins minus ends).
+    int m_touching = 0;
+    /// Game seconds until the next rolling sound.
+    float m_rollWait = 0;
 };
 
 }  // namespace Velmora

@@ -11,6 +11,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/objects/object_support.h"
+#include "sound/audio_clip_box.h"
 #include "sound/sound_manager.h"
 
 namespace Velmora {
@@ -70,9 +71,21 @@ void Goal::PlaceShadow() {
     PlaceShadowBelow(*shadow, angle, origin);
 }
 
+namespace {
+// The munching follows the puff of the arrival.
+constexpr float kEatDelay = 0.2f;
+
+void PlayEating() {
+    if (auto* sound = SoundManager::Instance())
+        sound->PlaySFX(AudioClipBox::GetAudioClip(AudioClipType::eat), std::nullopt, 1, -1, false,
+                       kEatDelay);
+}
+}  // namespace
+
 void Goal::HalfClear() {
     if (goal1) goal1->SetActive(false);
     if (auto* sound = SoundManager::Instance()) sound->PlaySFX(AudioClipType::Pufflo2);
+    PlayEating();
     if (VibrationSettingOn()) engine::Vibration::VibratePattern(Pattern(kHalfClearPattern));
     if (goal2) goal2->SetActive(true);
     if (engine::ParticleSystem* particle = halfParticle.Get()) particle->playOnAwake = true;
@@ -83,6 +96,7 @@ void Goal::HalfClear() {
 void Goal::Clear() {
     if (goal1) goal1->SetActive(false);
     if (auto* sound = SoundManager::Instance()) sound->PlaySFX(AudioClipType::Pufflo1);
+    PlayEating();
     if (VibrationSettingOn()) engine::Vibration::VibratePattern(Pattern(kFullClearPattern));
     if (goal2 && !goal2->activeSelf()) goal2->SetActive(true);
     if (goal2)

@@ -101,36 +101,110 @@ void Finish(Buffer& b, double peak, bool fadeTail) {
     }
 }
 
-Buffer Background() {
-    // 8 bars of 4 beats at 112 bpm in C major; every tail wraps into the start, so the
-    // end joins the beginning without a click.
-    const double beat = 60.0 / 112.0;
-    Buffer b = Silence(beat * 32);
-    // Chords: C, Am, F, G (twice); bass on beats 1 and 3, soft chord on 2 and 4.
-    const int roots[8] = {48, 45, 41, 43, 48, 45, 41, 43};
-    const int thirds[8] = {4, 3, 4, 4, 4, 3, 4, 4};
-    for (int bar = 0; bar < 8; ++bar) {
-        double t0 = bar * 4 * beat;
-        int r = roots[bar];
-        Mallet(b, t0, NoteHz(r), beat * 1.8, 0.30, true, 0.2);
-        Mallet(b, t0 + 2 * beat, NoteHz(r + 7), beat * 1.8, 0.22, true, 0.2);
-        for (int k : {1, 3}) {
-            double t = t0 + k * beat;
-            Mallet(b, t, NoteHz(r + 12), beat * 0.9, 0.10, true);
-            Mallet(b, t, NoteHz(r + 12 + thirds[bar]), beat * 0.9, 0.10, true);
-            Mallet(b, t, NoteHz(r + 19), beat * 0.9, 0.08, true);
-        }
-        for (int k = 0; k < 8; ++k)
-            Noise(b, t0 + k * beat / 2, 0.05, k % 2 ? 0.05 : 0.08, 0.5, 1234u + bar * 8 + k, true);
+// A soft kick: a sine that drops in pitch, for the busier sections of the tune.
+void Kick(Buffer& out, double start, double gain) {
+    int first = static_cast<int>(start * kRate);
+    int count = static_cast<int>(0.16 * kRate);
+    double phase = 0;
+    for (int i = 0; i < count; ++i) {
+        double t = double(i) / kRate;
+        phase += 2 * kPi * (55 + 90 * std::exp(-t * 30)) / kRate;
+        long idx = (first + i) % static_cast<long>(out.size());
+        out[idx] += gain * std::exp(-t * 22) * std::sin(phase);
     }
-    // Melody: eighth notes (0 = rest), a bouncy tune that answers itself in bars 5 to 8.
-    const int melody[64] = {
-        72, 0, 76, 79, 76, 0,  74, 72, 69, 0,  72, 76, 74, 0,  72, 69, 65, 0, 69, 72, 74, 72,
-        69, 0, 67, 0,  71, 74, 72, 0,  71, 67, 72, 76, 79, 0,  81, 79, 76, 0, 76, 0,  72, 69,
-        72, 0, 76, 0,  77, 76, 74, 0,  72, 69, 65, 0,  67, 71, 74, 77, 76, 0, 72, 0,
+}
+
+// One eight-bar section of the tune: a chord per bar, a melody of 64 eighth notes
+// (0 = rest) and how busy the accompaniment is.
+struct Section {
+    int roots[8];
+    int thirds[8];  // 4 major, 3 minor
+    int melody[64];
+    double melodyGain;
+    bool kick;          // kick drum on beats 1 and 3
+    bool arpeggio;      // sixteenth-note chord arpeggio under the melody
+    bool sparse;        // long held chords instead of the bouncing ones (the bridge)
+};
+
+Buffer Background() {
+    // Four sections of eight bars at 112 bpm in C major, about 69 seconds: the tune, an
+    // answer over other chords, the tune again with an arpeggio under it, and a quieter
+    // bridge that climbs back into the start. Every tail wraps into the beginning, so the
+    // end joins the start without a click.
+    const double beat = 60.0 / 112.0;
+    const Section sections[4] = {
+        {{48, 45, 41, 43, 48, 45, 41, 43},
+         {4, 3, 4, 4, 4, 3, 4, 4},
+         {72, 0, 76, 79, 76, 0,  74, 72, 69, 0,  72, 76, 74, 0,  72, 69,
+          65, 0, 69, 72, 74, 72, 69, 0,  67, 0,  71, 74, 72, 0,  71, 67,
+          72, 76, 79, 0, 81, 79, 76, 0,  76, 0,  72, 69, 72, 0,  76, 0,
+          77, 76, 74, 0, 72, 69, 65, 0,  67, 71, 74, 77, 76, 0,  72, 0},
+         0.28, false, false, false},
+        {{41, 43, 40, 45, 38, 43, 48, 48},
+         {4, 4, 3, 3, 3, 4, 4, 4},
+         {69, 0, 72, 0, 77, 76, 74, 72, 71, 0, 74, 0, 79, 77, 76, 74,
+          76, 0, 79, 0, 83, 0,  79, 76, 81, 0, 79, 76, 72, 0,  76, 0,
+          74, 0, 77, 0, 81, 79, 77, 74, 79, 0, 77, 76, 74, 0,  71, 0,
+          72, 0, 76, 79, 84, 0, 79, 0,  76, 0, 72, 0,  67, 0,  0,  0},
+         0.26, true, false, false},
+        {{48, 45, 41, 43, 48, 45, 41, 43},
+         {4, 3, 4, 4, 4, 3, 4, 4},
+         {72, 74, 76, 79, 76, 74, 74, 72, 69, 71, 72, 76, 74, 0,  72, 69,
+          65, 67, 69, 72, 74, 72, 69, 0,  67, 69, 71, 74, 72, 74, 71, 67,
+          84, 0,  79, 0,  81, 79, 76, 0,  76, 77, 72, 69, 72, 0,  76, 0,
+          77, 76, 74, 72, 72, 69, 65, 0,  67, 71, 74, 77, 79, 0,  84, 0},
+         0.25, true, true, false},
+        {{45, 41, 48, 43, 45, 41, 43, 43},
+         {3, 4, 4, 4, 3, 4, 4, 4},
+         {76, 0, 0, 0, 72, 0, 76, 0, 77, 0, 0, 0, 72, 0, 69, 0,
+          79, 0, 0, 0, 76, 0, 72, 0, 74, 0, 0, 0, 71, 0, 67, 0,
+          72, 0, 76, 0, 81, 0, 79, 0, 77, 0, 76, 0, 72, 0, 69, 0,
+          71, 0, 74, 0, 77, 0, 79, 0, 83, 0, 81, 0, 79, 0, 74, 71},
+         0.24, false, false, true},
     };
-    for (int i = 0; i < 64; ++i)
-        if (melody[i]) Mallet(b, i * beat / 2, NoteHz(melody[i]), beat * 1.2, 0.28, true, 0.45);
+    Buffer b = Silence(beat * 32 * 4);
+    for (int s = 0; s < 4; ++s) {
+        const Section& sec = sections[s];
+        double s0 = s * 32 * beat;
+        for (int bar = 0; bar < 8; ++bar) {
+            double t0 = s0 + bar * 4 * beat;
+            int r = sec.roots[bar];
+            int third = sec.thirds[bar];
+            if (sec.sparse) {
+                // Held chord and a slow bass: the bridge breathes.
+                Mallet(b, t0, NoteHz(r), beat * 3.8, 0.30, true, 0.15);
+                for (int n : {12, 12 + third, 19})
+                    Mallet(b, t0, NoteHz(r + n), beat * 3.6, 0.07, true, 0.1);
+                Mallet(b, t0 + 2 * beat, NoteHz(r + 12 + third), beat * 1.8, 0.05, true, 0.1);
+                for (int k = 0; k < 4; ++k)
+                    Noise(b, t0 + k * beat, 0.04, 0.04, 0.5, 4321u + s * 64 + bar * 8 + k, true);
+            } else {
+                Mallet(b, t0, NoteHz(r), beat * 1.8, 0.30, true, 0.2);
+                Mallet(b, t0 + 2 * beat, NoteHz(r + 7), beat * 1.8, 0.22, true, 0.2);
+                for (int k : {1, 3}) {
+                    double t = t0 + k * beat;
+                    Mallet(b, t, NoteHz(r + 12), beat * 0.9, 0.10, true);
+                    Mallet(b, t, NoteHz(r + 12 + third), beat * 0.9, 0.10, true);
+                    Mallet(b, t, NoteHz(r + 19), beat * 0.9, 0.08, true);
+                }
+                for (int k = 0; k < 8; ++k)
+                    Noise(b, t0 + k * beat / 2, 0.05, k % 2 ? 0.05 : 0.08, 0.5,
+                          1234u + s * 64 + bar * 8 + k, true);
+            }
+            if (sec.kick)
+                for (int k : {0, 2}) Kick(b, t0 + k * beat, 0.35);
+            if (sec.arpeggio) {
+                const int steps[4] = {12, 12 + third, 19, 24};
+                for (int k = 0; k < 16; ++k)
+                    Mallet(b, t0 + k * beat / 4, NoteHz(r + steps[k % 4] + 12), beat * 0.5,
+                           0.045, true, 0.5);
+            }
+        }
+        for (int i = 0; i < 64; ++i)
+            if (sec.melody[i])
+                Mallet(b, s0 + i * beat / 2, NoteHz(sec.melody[i]), beat * 1.2, sec.melodyGain,
+                       true, 0.45);
+    }
     Finish(b, 0.7, false);
     return b;
 }
@@ -200,6 +274,40 @@ std::vector<Clip> Clips() {
              Buffer b = Silence(0.07);
              Glide(b, 0, 1250, 1050, 0.06, 0.7);
              Finish(b, 0.55, true);
+             return b;
+         }},
+        {"land",
+         [] {
+             // A soft thud: the candy meeting something after a drop.
+             Buffer b = Silence(0.16);
+             Glide(b, 0, 210, 70, 0.14, 0.9);
+             Noise(b, 0, 0.05, 0.35, 0.15, 11u);
+             Finish(b, 0.6, true);
+             return b;
+         }},
+        {"roll",
+         [] {
+             // A low rumble with bumps: played again and again while a candy rolls.
+             Buffer b = Silence(0.3);
+             Noise(b, 0, 0.3, 1.0, 0.04, 23u);
+             for (size_t i = 0; i < b.size(); ++i) {
+                 double t = double(i) / kRate;
+                 double swell = std::sin(kPi * t / 0.3);
+                 b[i] *= swell * (0.7 + 0.3 * std::sin(2 * kPi * 31 * t));
+             }
+             Finish(b, 0.45, true);
+             return b;
+         }},
+        {"eat",
+         [] {
+             // Nom, nom: three short crunchy bites, each with a little squeak.
+             Buffer b = Silence(0.5);
+             for (int i = 0; i < 3; ++i) {
+                 double t = i * 0.13;
+                 Noise(b, t, 0.07, 0.6, 0.35, 77u + i);
+                 Glide(b, t, 420 - i * 30, 300 - i * 30, 0.08, 0.35);
+             }
+             Finish(b, 0.6, true);
              return b;
          }},
         {"line",

@@ -8,6 +8,7 @@
 #include "data/player/user_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/physics/box_collider2d.h"
 #include "engine/physics/circle_collider2d.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
@@ -181,6 +182,43 @@ TEST_F(CandyTest, TwoQuickContactsPlayTheCollisionSoundOnceAtHalfVolume) {
     EXPECT_EQ(playing(), 2);
     EXPECT_EQ(CountChildren(stage, "Candy_Dust"), 3);
     TimeUtility::SetClock({});
+    Velmora::AudioClipBox::ResetSceneAudioClips();
+}
+
+// A drop onto a slope thuds once on landing and then rumbles while the candy rolls down;
+// a candy resting on the flat makes neither sound.
+TEST_F(CandyTest, LandingAndRollingHaveTheirOwnSounds) {
+    auto* sound = Velmora::SoundManager::Create();
+    GameObject::Create("Clips")->AddComponent<Velmora::AudioClipBox>()->LoadAudioClips();
+    using Velmora::AudioClipType;
+    auto heard = [&](AudioClipType type) {
+        auto clip = Velmora::AudioClipBox::GetAudioClip(type);
+        for (auto& played : sound->m_lastestPlayingAudioDataList)
+            if (played.clip == clip) return true;
+        return false;
+    };
+    struct Case {
+        float slope, dropHeight;
+        bool lands, rolls;
+    } cases[] = {{-20, 1.5f, true, true}, {0, 0.0f, false, false}};
+    for (const Case& k : cases) {
+        sound->m_lastestPlayingAudioDataList.clear();
+        GameObject* ramp = GameObject::Create("Ramp", bars);
+        ramp->transform()->SetLocalRotation(k.slope);
+        ramp->AddComponent<BoxCollider2D>()->SetSize({6, 0.3f});
+        GameObject* candy = DropCandy({0, 0.15f + 0.3f + k.dropHeight, 0}, stage);
+        bool landed = false, rolled = false;
+        for (int f = 0; f < 90; ++f) {
+            game.Step();
+            landed |= heard(AudioClipType::land);
+            rolled |= heard(AudioClipType::roll);
+        }
+        EXPECT_EQ(landed, k.lands) << k.slope;
+        EXPECT_EQ(rolled, k.rolls) << k.slope;
+        Destroy(candy);
+        Destroy(ramp);
+        game.Step();
+    }
     Velmora::AudioClipBox::ResetSceneAudioClips();
 }
 

@@ -155,14 +155,16 @@ TEST(AudioClipBoxTest, LoadsEveryClipOfTheTableByName) {
     box->LoadAudioClips();
     for (auto t : {AudioClipType::BGM, AudioClipType::collision, AudioClipType::success,
                    AudioClipType::fail, AudioClipType::Pufflo1, AudioClipType::Pufflo2,
-                   AudioClipType::popup, AudioClipType::touch, AudioClipType::line}) {
+                   AudioClipType::popup, AudioClipType::touch, AudioClipType::line,
+                   AudioClipType::land, AudioClipType::roll, AudioClipType::eat}) {
         auto clip = AudioClipBox::GetAudioClip(t);
         ASSERT_NE(clip, nullptr) << AudioClipName(t);
         EXPECT_GT(clip->length(), 0.01f) << AudioClipName(t);
     }
     EXPECT_EQ(AudioClipBox::GetAudioClip(AudioClipType::BGM_Start), nullptr);
     EXPECT_EQ(AudioClipBox::GetAudioClip(AudioClipType::Count), nullptr);
-    EXPECT_GT(AudioClipBox::GetAudioClip(AudioClipType::BGM)->length(), 10.0f);
+    // The music loops: long enough not to wear on a player stuck at one stage.
+    EXPECT_GT(AudioClipBox::GetAudioClip(AudioClipType::BGM)->length(), 60.0f);
     AudioClipBox::ResetSceneAudioClips();
     EXPECT_EQ(AudioClipBox::GetAudioClip(AudioClipType::touch), nullptr);
 }
