@@ -9,6 +9,7 @@
 #include "data/logic/data_manager.h"
 #include "data/player/user_manager.h"
 #include "engine/assets/component_registry.h"
+#include "engine/core/command_line.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -34,7 +35,8 @@ void ApplicationMain::Describe(engine::Fields<ApplicationMain>& f) {
     f("StageNum", &ApplicationMain::StageNum)("ColorNum", &ApplicationMain::ColorNum)(
         "PrefsReset", &ApplicationMain::PrefsReset)("audioClipBox", &ApplicationMain::audioClipBox)(
         "NextSceneName", &ApplicationMain::NextSceneName)("Delay", &ApplicationMain::Delay)(
-        "loadingBar", &ApplicationMain::loadingBar)("field", &ApplicationMain::field);
+        "loadingBar", &ApplicationMain::loadingBar)("field", &ApplicationMain::field)(
+        "devControls", &ApplicationMain::devControls);
 }
 
 void ApplicationMain::PrepareRun(bool prefsReset) {
@@ -52,6 +54,10 @@ void ApplicationMain::PrepareRun(bool prefsReset) {
 }
 
 void ApplicationMain::Start() {
+    if (engine::GameObject* row = devControls.Get()) {
+        GameManager* gm = GameManager::Instance();
+        row->SetActive(engine::CommandLine::Has("dev") || (gm && gm->DrawMode));
+    }
     PrepareRun(PrefsReset);
     DataManager* data = nullptr;
     try {

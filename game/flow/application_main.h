@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 
 namespace engine {
+class GameObject;
 class Image;
 class InputField;
 template <class C>
@@ -42,6 +43,9 @@ public:
     engine::Ref<engine::Image> loadingBar;
     /// Stage number of the test start button.
     engine::Ref<engine::InputField> field;
+    /// The makers' row (stage field and start buttons): shown only with --dev or while
+    /// the draw mode is on, since the splash moves on by itself.
+    engine::Ref<engine::GameObject> devControls;
 
     static void Describe(engine::Fields<ApplicationMain>& f);
 

@@ -85,6 +85,7 @@ void DeclareFlowCommandLine() {
                                  "with --verify-stages: save pictures of every stage in DIR");
     engine::CommandLine::Declare("stage", "N",
                                  "start the game scene at stage N, without the splash");
+    engine::CommandLine::Declare("dev", "", "show the makers' controls (the splash's stage field)");
 }
 
 }  // namespace Velmora

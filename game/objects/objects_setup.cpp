@@ -8,6 +8,7 @@
 #include "game/objects/candy.h"
 #include "game/objects/candy_dust.h"
 #include "game/objects/goal.h"
+#include "game/objects/theme_backdrop.h"
 
 namespace Velmora {
 
@@ -22,6 +23,7 @@ void RegisterObjectComponents(engine::ComponentRegistry& r) {
     r.Add<Candy>("Candy");
     r.Add<CandyDust>("CandyDust");
     r.Add<Goal>("Goal");
+    r.Add<ThemeBackdrop>("ThemeBackdrop");
 }
 
 }  // namespace Velmora

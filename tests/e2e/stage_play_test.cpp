@@ -5,9 +5,12 @@
 #include "engine/core/log.h"
 #include "engine/physics/rigidbody2d.h"
 #include "engine/render/camera.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/text.h"
+#include "game/objects/theme_backdrop.h"
 #include "services/analytics.h"
 #include "tests/e2e/stage_fixture.h"
 #include "ui/ui_bonus.h"
@@ -266,6 +269,22 @@ TEST_F(StagePlay, StageThemeAndCameraFollowTheRules) {
         EXPECT_EQ(engine::Camera::main()->backgroundColor,
                   gm()->BGColor[static_cast<size_t>(c.colorNum)]);
         EXPECT_FLOAT_EQ(engine::Camera::main()->orthographicSize, 6.7f);
+        // The backdrop scatters the theme's own motifs over the view, behind everything.
+        game->Step();
+        auto* backdrop = engine::FindObjectOfType<Velmora::ThemeBackdrop>();
+        ASSERT_NE(backdrop, nullptr);
+        EXPECT_EQ(backdrop->shownTheme(), c.colorNum);
+        const std::string& motifs = backdrop->patterns[static_cast<size_t>(c.colorNum)];
+        int shown = 0;
+        for (auto& child : backdrop->gameObject()->children()) {
+            if (child->IsDestroying()) continue;
+            auto* sr = child->GetComponent<engine::SpriteRenderer>();
+            ASSERT_TRUE(sr && sr->sprite());
+            EXPECT_NE(motifs.find(sr->sprite()->path), std::string::npos) << sr->sprite()->path;
+            EXPECT_LT(sr->sortingOrder, -45);
+            ++shown;
+        }
+        EXPECT_GT(shown, 8) << "stage " << c.stage;
     }
     gm()->TempColorNum = 0;
     // SelectStage ignores the override.

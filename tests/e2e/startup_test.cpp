@@ -187,6 +187,22 @@ TEST_F(StartupTest, StartStageButtonTakesATypedNumber) {
     EXPECT_TRUE(engine::SceneManager::HasPendingLoad());
 }
 
+// The splash moves on by itself: its stage field is for makers, asked for with --dev.
+TEST_F(StartupTest, MakersRowShowsOnlyWhenAsked) {
+    for (bool dev : {false, true}) {
+        std::vector<std::string> args{"--lang", "en"};
+        if (dev) args.push_back("--dev");
+        game = std::make_unique<testing_support::HeadlessGame>(args);
+        auto* app = Splash();
+        game->Step();
+        ASSERT_TRUE(app->devControls);
+        EXPECT_EQ(app->devControls->activeInHierarchy(), dev);
+        EXPECT_EQ(app->field->gameObject()->activeInHierarchy(), dev);
+        FinishChecks();
+        game.reset();
+    }
+}
+
 TEST_F(StartupTest, StageOptionStartsTheGameSceneAtThatStageWithoutTheSplash) {
     game = std::make_unique<testing_support::HeadlessGame>(
         std::vector<std::string>{"--lang", "en", "--scene", "Game", "--stage", "4"});
