@@ -21,7 +21,11 @@
 namespace engine {
 namespace {
 Engine* g_engine = nullptr;
+
+uint64_t OwnerKey(ObjectId id) {
+    return (uint64_t{id.generation} << 32) | id.index;
 }
+}  // namespace
 
 struct Engine::RoutineEntry {
     detail::RoutineTask task;
@@ -83,6 +87,8 @@ Engine::~Engine() {
     for (auto& r : m_routines)
         if (r->task.root) r->task.root.destroy();
     m_routines.clear();
+    m_routineById.clear();
+    m_routinesByOwner.clear();
     Resources::UnloadAll();
     for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) (*it)->OnShutdown();
     m_modules.clear();
@@ -310,6 +316,8 @@ RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
     e->task.current = e->task.root;
     e->task.root.promise().task = &e->task;
     m_routines.push_back(std::move(entry));
+    m_routineById.emplace(e->task.id, e);
+    m_routinesByOwner[OwnerKey(owner->id())].push_back(e);
     // The first step runs inside this call; an exception there reaches the caller.
     e->task.current.resume();
     if (e->task.root.done()) {
@@ -325,13 +333,14 @@ RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
 }
 
 void Engine::StopRoutine(RoutineId id) {
-    for (auto& r : m_routines)
-        if (r->task.id == id) r->finished = true;
+    if (auto it = m_routineById.find(id); it != m_routineById.end()) it->second->finished = true;
 }
 
 void Engine::StopRoutinesOf(const Component* owner) {
-    for (auto& r : m_routines)
-        if (!r->finished && r->owner.Get() == owner) r->finished = true;
+    if (!owner) return;
+    auto it = m_routinesByOwner.find(OwnerKey(owner->id()));
+    if (it == m_routinesByOwner.end()) return;
+    for (RoutineEntry* r : it->second) r->finished = true;
 }
 
 size_t Engine::routineCount() const {
@@ -398,13 +407,22 @@ void Engine::ResumeRoutines(bool endOfFrame) {
         }
     }
     // Finished routines release their frames (and any child routine inside them).
-    auto it = std::remove_if(m_routines.begin(), m_routines.end(), [](auto& r) {
+    auto it = std::remove_if(m_routines.begin(), m_routines.end(), [this](auto& r) {
         if (!r->finished) return false;
         if (r->task.root) r->task.root.destroy();
         r->task.root = {};
+        Forget(r.get());
         return true;
     });
     m_routines.erase(it, m_routines.end());
+}
+
+void Engine::Forget(RoutineEntry* e) {
+    m_routineById.erase(e->task.id);
+    auto it = m_routinesByOwner.find(OwnerKey(e->owner.id()));
+    if (it == m_routinesByOwner.end()) return;
+    std::erase(it->second, e);
+    if (it->second.empty()) m_routinesByOwner.erase(it);
 }
 
 void Engine::RequestSceneLoad(const std::string& name) {

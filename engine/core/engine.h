@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -120,6 +121,8 @@ private:
     void FlushDestroys();
     void Compact();
     void ReportRoutineError(RoutineEntry& e);
+    // Drops a finished routine from the indexes.
+    void Forget(RoutineEntry* e);
 
     EngineOptions m_options;
     std::vector<std::unique_ptr<EngineModule>> m_modules;
@@ -131,6 +134,10 @@ private:
     bool m_liveHoles = false;
     std::vector<ObjectId> m_pendingDestroy;
     std::vector<std::unique_ptr<RoutineEntry>> m_routines;
+    // The same routines by id and by owner, so that stopping them (every destroyed
+    // component asks) does not scan them all.
+    std::unordered_map<RoutineId, RoutineEntry*> m_routineById;
+    std::unordered_map<uint64_t, std::vector<RoutineEntry*>> m_routinesByOwner;
     RoutineId m_nextRoutine = 1;
     std::string m_pendingScene;
     std::exception_ptr m_routineError;
