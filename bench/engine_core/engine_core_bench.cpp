@@ -1,6 +1,19 @@
-// Frame dispatch and template instantiation costs of the engine core.
+// Costs of the engine core: frame dispatch, destroying objects that own routines, and
+// template instantiation.
+//
+// Frame dispatch: BM_FrameDispatch1000 is a whole engine frame over 1,000 components with
+// an Update. Its baseline is BM_PlainLoopSameComponents1000, a loop of virtual Update
+// calls over the same 1,000 live engine components (the frame's fixed cost is
+// BM_EmptyFrame). BM_FrameDispatchRatio times both in alternating iterations and reports
+// "x_same_components" (frame / that loop) and "x_plain_objects" (frame / the same loop
+// over plain heap objects, BM_PlainVirtualLoop1000, which has no engine around it).
+//
+// Destroying: BM_DestroyWithRoutines1000 is the frame in which 1,000 objects, each with a
+// component waiting in a routine, are destroyed (among 1,000 more that stay); the target
+// is 1 ms.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -36,6 +49,13 @@ struct PlainSpinner : PlainBase {
     void Update() override { angle += speed; }
 };
 
+// Owns a routine that waits for a long time, as a candy's or a popup's does.
+class Waiter : public Component {
+public:
+    void Start() override { StartRoutine(Wait()); }
+    Routine Wait() { co_await Seconds(1000); }
+};
+
 struct EngineFixture {
     EngineFixture() {
         Log::SetMinimumLevel(LogLevel::Warning);
@@ -43,7 +63,8 @@ struct EngineFixture {
         o.headless = true;
         engine = std::make_unique<Engine>(o);
         engine->Start();
-        ComponentRegistry::Global().Add<Spinner>("Spinner");
+        if (!ComponentRegistry::Global().Find("Spinner"))
+            ComponentRegistry::Global().Add<Spinner>("Spinner");
         RegisterTemplateLoaders();
     }
     std::unique_ptr<Engine> engine;
@@ -95,6 +116,71 @@ void BM_PlainVirtualLoop1000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kComponents);
 }
 BENCHMARK(BM_PlainVirtualLoop1000);
+
+// Frame against both plain loops, alternating in the same run so that noise hits all alike.
+void BM_FrameDispatchRatio(benchmark::State& state) {
+    EngineFixture f;
+    std::vector<Component*> list;
+    for (int i = 0; i < kComponents; ++i)
+        list.push_back(GameObject::Create("s")->AddComponent<Spinner>());
+    std::vector<std::unique_ptr<PlainBase>> objects;
+    std::vector<PlainBase*> plain;
+    for (int i = 0; i < kComponents; ++i) {
+        objects.push_back(std::make_unique<PlainSpinner>());
+        plain.push_back(objects.back().get());
+    }
+    f.engine->Frame();
+    using Clock = std::chrono::steady_clock;
+    double frame = 0, same = 0, bare = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        f.engine->Frame();
+        auto t1 = Clock::now();
+        for (Component* c : list) c->Update();
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        for (PlainBase* p : plain) p->Update();
+        benchmark::ClobberMemory();
+        auto t3 = Clock::now();
+        frame += std::chrono::duration<double>(t1 - t0).count();
+        same += std::chrono::duration<double>(t2 - t1).count();
+        bare += std::chrono::duration<double>(t3 - t2).count();
+    }
+    state.counters["x_same_components"] = same > 0 ? frame / same : 0;
+    state.counters["x_plain_objects"] = bare > 0 ? frame / bare : 0;
+}
+BENCHMARK(BM_FrameDispatchRatio);
+
+// The frame that destroys 1,000 routine owners, with 1,000 more owners alive.
+void BM_DestroyWithRoutines1000(benchmark::State& state) {
+    EngineFixture f;
+    auto* stay = GameObject::Create("Stay");
+    for (int i = 0; i < kComponents; ++i)
+        GameObject::Create("w", stay)->AddComponent<Waiter>();
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* parent = GameObject::Create("Stage");
+        std::vector<GameObject*> doomed;
+        for (int i = 0; i < kComponents; ++i) {
+            doomed.push_back(GameObject::Create("w", parent));
+            doomed.back()->AddComponent<Waiter>();
+        }
+        f.engine->Frame();  // their routines start
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        for (GameObject* o : doomed) Destroy(o);
+        f.engine->Frame();
+        worst = std::max(
+            worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        DestroyImmediate(parent);
+        state.ResumeTiming();
+    }
+    state.counters["routines_left"] = static_cast<double>(f.engine->routineCount());
+    state.counters["worst_ms"] = worst * 1e3;
+}
+BENCHMARK(BM_DestroyWithRoutines1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A 200-object template: 20 groups of 10 children, each with a component and a reference.
 std::string TemplateText() {
