@@ -12,16 +12,20 @@ void Button::Describe(Fields<Button>& f) {
 }
 
 bool Button::IsInteractable() const {
-    if (!interactable) return false;
+    return interactable && GroupsAllow();
+}
+
+bool Button::GroupsAllow() const {
     for (const GameObject* o = gameObject(); o; o = o->parent())
         if (auto* g = o->GetComponent<CanvasGroup>();
-            g && g->isActiveAndEnabled() && !g->interactable)
+            g && g->isActiveAndEnabled() && !g->interactable())
             return false;
     return true;
 }
 
 Graphic* Button::graphic() const {
     if (Graphic* g = targetGraphic.Get()) return g;
+    if (Graphic* g = m_ownGraphic.Get()) return g;
     return gameObject() ? gameObject()->GetComponent<Graphic>() : nullptr;
 }
 
@@ -52,7 +56,12 @@ void Button::OnPointerEnter() {
 }
 
 void Button::LateUpdate() {
-    ApplyTint();
+    // Every frame, but cheap: the tint is set only when something it depends on changed.
+    if (!m_tinted || !(CurrentTintState() == m_tint)) ApplyTint();
+}
+
+void Button::OnEnable() {
+    m_tinted = false;
 }
 
 void Button::OnDisable() {
@@ -61,12 +70,35 @@ void Button::OnDisable() {
     ApplyTint();
 }
 
+void Button::OnTransformParentChanged() {
+    m_groupStamp = 0;  // other groups may enclose it now
+    m_tinted = false;
+}
+
+Button::TintState Button::CurrentTintState() {
+    if (!targetGraphic.Get() && !m_ownGraphic.Get() && gameObject())
+        m_ownGraphic = gameObject()->GetComponent<Graphic>();
+    if (m_groupStamp != CanvasGroup::interactableStamp()) {
+        m_groupAllows = GroupsAllow();
+        m_groupStamp = CanvasGroup::interactableStamp();
+    }
+    return TintState{graphic(),
+                     interactable && m_groupAllows,
+                     m_pressed && m_inside,
+                     m_groupStamp,
+                     normalColor,
+                     pressedColor,
+                     disabledColor};
+}
+
 void Button::ApplyTint() {
-    Graphic* g = graphic();
+    m_tint = CurrentTintState();
+    m_tinted = true;
+    Graphic* g = m_tint.graphic;
     if (!g) return;
-    if (!IsInteractable())
+    if (!m_tint.interactable)
         g->SetTint(disabledColor);
-    else if (m_pressed && m_inside)
+    else if (m_tint.held)
         g->SetTint(pressedColor);
     else
         g->SetTint(normalColor);

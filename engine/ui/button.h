@@ -38,12 +38,31 @@ public:
 
     // Hooks.
     void LateUpdate() override;
+    void OnEnable() override;
     void OnDisable() override;
+    void OnTransformParentChanged() override;
 
 private:
+    // What the tint was last worked out from; LateUpdate tints again only when it differs.
+    struct TintState {
+        Graphic* graphic = nullptr;
+        bool interactable = false, held = false;
+        uint64_t groups = 0;
+        Color normal, pressed, disabled;
+        bool operator==(const TintState&) const = default;
+    };
+    TintState CurrentTintState();
+    // No enclosing, active CanvasGroup turns interaction off.
+    bool GroupsAllow() const;
     void ApplyTint();
     bool m_pressed = false;
     bool m_inside = false;
+    bool m_tinted = false;  // m_tint holds what was applied
+    // Whether an enclosing group blocks the button: walked again only when groups change.
+    bool m_groupAllows = true;
+    uint64_t m_groupStamp = 0;
+    TintState m_tint;
+    Ref<Graphic> m_ownGraphic;  // the Graphic on this object, found once
 };
 
 }  // namespace engine

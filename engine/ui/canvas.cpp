@@ -15,8 +15,14 @@ void Canvas::Describe(Fields<Canvas>& f) {
 }
 
 void CanvasGroup::Describe(Fields<CanvasGroup>& f) {
-    f("alpha", &CanvasGroup::alpha)("interactable", &CanvasGroup::interactable)(
-        "blocksRaycasts", &CanvasGroup::blocksRaycasts);
+    f("alpha", &CanvasGroup::alpha)("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+    f.Property("interactable", &CanvasGroup::interactable, &CanvasGroup::SetInteractable);
+}
+
+void CanvasGroup::SetInteractable(bool interactable) {
+    if (m_interactable == interactable) return;
+    m_interactable = interactable;
+    ++s_interactableStamp;
 }
 
 bool Canvas::isRootCanvas() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/assets/component_registry.h"
@@ -43,8 +44,21 @@ class CanvasGroup : public Component {
 public:
     static void Describe(Fields<CanvasGroup>& f);
     float alpha = 1;
-    bool interactable = true;
     bool blocksRaycasts = true;
+
+    bool interactable() const { return m_interactable; }
+    void SetInteractable(bool interactable);
+
+    /// Changes whenever any group's effect on interactability may have changed (its
+    /// interactable flag, or a group turning on or off): buttons re-tint only then.
+    static uint64_t interactableStamp() { return s_interactableStamp; }
+
+    void OnEnable() override { ++s_interactableStamp; }
+    void OnDisable() override { ++s_interactableStamp; }
+
+private:
+    bool m_interactable = true;
+    static inline uint64_t s_interactableStamp = 1;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/assets/component_registry.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
@@ -86,6 +88,43 @@ TEST_F(UIPointerTest, PressThatLeavesTheButtonDoesNotClickAndTintsWhileHeld) {
     EXPECT_EQ(img->tint(), button->normalColor);
     ui->ProcessPointers({UIPointer{-1, {10, 10}, false, false, true}});
     EXPECT_EQ(clicks, 0);
+}
+
+// The tint follows every change that makes the button (not) interactable, however far
+// up the change is, though it is worked out again only when something changed.
+TEST_F(UIPointerTest, TintFollowsTheButtonAndItsEnclosingGroups) {
+    auto* panel = Widget("Panel", canvas, {0, 0}, {400, 400});
+    auto* group = panel->AddComponent<CanvasGroup>();
+    auto* other = Widget("Other", canvas, {0, 0}, {400, 400});
+    auto* closed = other->AddComponent<CanvasGroup>();
+    closed->SetInteractable(false);
+    auto* bt = Widget("Bt", panel, {0, 0}, {100, 100});
+    auto* img = bt->AddComponent<Image>();
+    auto* button = bt->AddComponent<Button>();
+    game.Step();
+    EXPECT_EQ(img->tint(), button->normalColor);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"own flag off", [&] { button->interactable = false; }, true},
+        {"own flag on", [&] { button->interactable = true; }, false},
+        {"group off", [&] { group->SetInteractable(false); }, true},
+        {"group disabled", [&] { group->SetEnabled(false); }, false},
+        {"group enabled", [&] { group->SetEnabled(true); }, true},
+        {"group on", [&] { group->SetInteractable(true); }, false},
+        {"moved under a closed group", [&] { bt->transform()->SetParent(other->transform()); },
+         true},
+        {"closed group's object off", [&] { other->SetActive(false); }, false},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        game.Step();
+        EXPECT_EQ(img->tint(), c.disabled ? button->disabledColor : button->normalColor)
+            << c.what;
+    }
 }
 
 TEST_F(UIPointerTest, PointerOverUIOnRaycastTargetsOnly) {
