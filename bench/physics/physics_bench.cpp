@@ -1,5 +1,10 @@
 // The physics bridge against raw Box2D on the same worlds: whole ticks, committing a drawn
-// line, and ray casts. Functions named Measured* hold exactly the measured work, so that
+// line, and ray casts.
+//
+// Baselines: a tick against b2World::Step of the same world with no contact listener; a
+// line commit against one box per segment with the mass set once; 1,000 ray casts against
+// Box2D's own calls with the same semantics (a point query first, since a ray that starts
+// inside a collider hits it at distance 0, then b2World::RayCast for the closest hit). Functions named Measured* hold exactly the measured work, so that
 // callgrind can count their instructions alone:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='Measured*' ...
 // (bench/physics/callgrind.sh does this and prints the counts per function).
@@ -342,31 +347,62 @@ public:
     }
 };
 
+// The raw side of the bridge's rule that a ray starting inside a collider hits it at once:
+// every fixture under the point, as Box2D's own query gives them.
+class RawInside : public b2QueryCallback {
+public:
+    b2Vec2 p;
+    b2Fixture* found[8];
+    int count = 0;
+    bool ReportFixture(b2Fixture* f) override {
+        if (f->TestPoint(p) && count < 8) found[count++] = f;
+        return true;
+    }
+};
+
 __attribute__((noinline)) int MeasuredBridgeRaycasts(const std::vector<Ray>& rays) {
     int hits = 0;
     for (auto& r : rays) hits += Physics2D::Raycast(r.origin, r.dir, 5.0f) ? 1 : 0;
     return hits;
 }
 
+// Box2D's own calls with the same semantics: the point test first (a ray from inside a
+// fixture hits it at distance 0), then the closest hit along the ray.
 __attribute__((noinline)) int MeasuredRawRaycasts(b2World& w, const std::vector<Ray>& rays) {
     int hits = 0;
     for (auto& r : rays) {
+        b2Vec2 o(r.origin.x, r.origin.y);
+        RawInside inside;
+        inside.p = o;
+        b2AABB box;
+        box.lowerBound.Set(o.x - 1e-4f, o.y - 1e-4f);
+        box.upperBound.Set(o.x + 1e-4f, o.y + 1e-4f);
+        w.QueryAABB(&inside, box);
+        if (inside.count > 0) {
+            ++hits;
+            continue;
+        }
         RawClosest cb;
-        w.RayCast(&cb, b2Vec2(r.origin.x, r.origin.y),
-                  b2Vec2(r.origin.x + r.dir.x * 5, r.origin.y + r.dir.y * 5));
+        w.RayCast(&cb, o, b2Vec2(o.x + r.dir.x * 5, o.y + r.dir.y * 5));
         hits += cb.fixture ? 1 : 0;
     }
     return hits;
 }
 
-void Raycasts(benchmark::State& state, bool bridge) {
+struct RayWorld {
     EngineFixture f;
-    BuildStage(kHeavy, 12345);
-    for (int i = 0; i < 100; ++i) f.world().Step(kDt);
-    auto rays = Rays();
+    std::vector<Ray> rays = Rays();
+    RayWorld() {
+        BuildStage(kHeavy, 12345);
+        for (int i = 0; i < 100; ++i) f.world().Step(kDt);
+    }
+};
+
+void Raycasts(benchmark::State& state, bool bridge) {
+    RayWorld w;
     int hits = 0;
     for (auto _ : state)
-        hits = bridge ? MeasuredBridgeRaycasts(rays) : MeasuredRawRaycasts(f.world().world(), rays);
+        hits = bridge ? MeasuredBridgeRaycasts(w.rays) : MeasuredRawRaycasts(w.f.world().world(), w.rays);
     state.counters["hits"] = hits;
 }
 void BM_Raycast1000Bridge(benchmark::State& s) {
@@ -377,6 +413,27 @@ void BM_Raycast1000Raw(benchmark::State& s) {
 }
 BENCHMARK(BM_Raycast1000Bridge)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Raycast1000Raw)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+// Both in the same iterations, so machine noise hits them alike; "x_raw" is bridge / raw.
+void BM_Raycast1000Ratio(benchmark::State& state) {
+    RayWorld w;
+    using Clock = std::chrono::steady_clock;
+    double bridge = 0, raw = 0;
+    int agree = 1;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        int a = MeasuredBridgeRaycasts(w.rays);
+        auto t1 = Clock::now();
+        int b = MeasuredRawRaycasts(w.f.world().world(), w.rays);
+        auto t2 = Clock::now();
+        bridge += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+        agree &= a == b ? 1 : 0;
+    }
+    if (!agree) state.SkipWithError("the bridge and the raw side hit different counts");
+    state.counters["x_raw"] = raw > 0 ? bridge / raw : 0;
+}
+BENCHMARK(BM_Raycast1000Ratio)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
