@@ -20,8 +20,13 @@ test: deps
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Every benchmark program runs; the target fails when any of them did.
 bench: build
-	@for b in $(RELEASE_DIR)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@failed=""; for b in $(RELEASE_DIR)/bench/*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  "$$b" || failed="$$failed $$(basename $$b)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed" >&2; exit 1; fi
 
 clean:
 	rm -rf build

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
@@ -228,4 +229,4 @@ void BM_LoadTemplateFromFile200(benchmark::State& state) {
 BENCHMARK(BM_LoadTemplateFromFile200);
 }  // namespace
 
-BENCHMARK_MAIN();
+SWEETINK_BENCHMARK_MAIN();

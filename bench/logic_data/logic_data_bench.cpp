@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "data/logic/global_value_data_storage.h"
 #include "data/logic/stage_data_storage.h"
 #include "data/logic/string_bag_storage.h"
@@ -149,4 +150,4 @@ BENCHMARK(BM_LoadAllTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SWEETINK_BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -437,4 +438,4 @@ BENCHMARK(BM_Raycast1000Ratio)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SWEETINK_BENCHMARK_MAIN();

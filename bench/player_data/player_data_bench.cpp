@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "bench/bench_main.h"
 #include "data/player/prefs_serializer.h"
 #include "data/player/user_info.h"
 #include "engine/platform/player_prefs.h"
@@ -115,4 +116,4 @@ BENCHMARK(BM_LoadUserInfo);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SWEETINK_BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -138,14 +139,21 @@ struct Stage {
     }
 };
 
+// One engine at a time, released before main returns: an engine torn down by a static
+// destructor would meet the resource cache already destroyed.
+std::unique_ptr<Stage> g_stages[2];
+
 Stage& Shared(bool rotated) {
-    static std::unique_ptr<Stage> stages[2];
-    auto& s = stages[rotated ? 1 : 0];
+    auto& s = g_stages[rotated ? 1 : 0];
     if (!s) {
-        stages[rotated ? 0 : 1].reset();  // one engine at a time
+        g_stages[rotated ? 0 : 1].reset();
         s = std::make_unique<Stage>(rotated);
     }
     return *s;
+}
+
+void ReleaseStages() {
+    for (auto& s : g_stages) s.reset();
 }
 
 void BM_StageFrameEngine(benchmark::State& state) {
@@ -210,12 +218,17 @@ int RunCallgrind(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    bool callgrind = false;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--callgrind=", 12) == 0)
-            return RunCallgrind(std::atoi(argv[i] + 12));
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        if (std::strncmp(argv[i], "--callgrind=", 12) == 0) {
+            status = RunCallgrind(std::atoi(argv[i] + 12));
+            callgrind = true;
+        }
+    if (!callgrind) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        status = bench_support::RunBenchmarks(argc, argv);
+    }
+    ReleaseStages();
+    return status;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "ads/ad_manager.h"
 #include "data/logic/data_manager.h"
 #include "data/logic/stage_data.h"
@@ -192,4 +193,4 @@ BENCHMARK(BM_StageInit)->Arg(1)->Arg(19)->Arg(20)->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SWEETINK_BENCHMARK_MAIN();

@@ -8,7 +8,9 @@
 // --screenshot, whose PNG encoding and file write the bare program does not do.
 // The game's first frame is the whole splash screen, its texts included.
 //
-// The bare program is this executable itself, started with --bare-sdl-frame.
+// The bare program is its own small executable (bench/bare_sdl2_frame.cpp, linked with
+// SDL2 alone), built beside this one: a start of this benchmark program would load the
+// whole game's libraries and static initialisers too.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -27,35 +29,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
+
 extern char** environ;
 
 namespace {
 
 std::string g_self;
+std::string g_bare;
 
 // Starts per case: the machine may be shared, and a median of many is steadier.
 constexpr int kStarts = 40;
-
-int BareSdlFrame() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
-    SDL_Window* w = SDL_CreateWindow("bare", 0, 0, 750, 1334, SDL_WINDOW_HIDDEN);
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, 750, 1334, 32, SDL_PIXELFORMAT_ABGR8888);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
-    SDL_SetRenderDrawColor(r, 24, 166, 178, 255);
-    SDL_RenderClear(r);
-    SDL_Rect box{200, 500, 350, 300};
-    SDL_SetRenderDrawColor(r, 255, 249, 240, 255);
-    SDL_RenderFillRect(r, &box);
-    SDL_RenderPresent(r);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(surface);
-    SDL_DestroyWindow(w);
-    SDL_Quit();
-    return 0;
-}
 
 struct RunResult {
     double seconds = 0;
@@ -93,6 +77,12 @@ RunResult Run(const std::vector<std::string>& args, const std::string& cacheDir 
     return out;
 }
 
+std::string BareBinary() {
+    namespace fs = std::filesystem;
+    fs::path p = fs::path(g_self).parent_path() / "bare" / "bare_sdl2_frame";
+    return fs::exists(p) ? fs::canonical(p).string() : "";
+}
+
 std::string GameBinary() {
     namespace fs = std::filesystem;
     fs::path here = fs::path(g_self).parent_path();
@@ -126,7 +116,7 @@ void Report(benchmark::State& state, const std::vector<std::string>& args,
     for (auto _ : state) {
         if (againstBare) {
             Settle();
-            bare.push_back(Run({g_self, "--bare-sdl-frame"}).seconds);
+            bare.push_back(Run({g_bare}).seconds);
         }
         if (before) before();  // outside the measured time: only the process is timed
         Settle();
@@ -150,7 +140,7 @@ void Report(benchmark::State& state, const std::vector<std::string>& args,
 }
 
 void BM_BareSdl2FirstFrame(benchmark::State& state) {
-    Report(state, {g_self, "--bare-sdl-frame"});
+    Report(state, {g_bare});
 }
 BENCHMARK(BM_BareSdl2FirstFrame)
     ->UseManualTime()
@@ -216,9 +206,10 @@ BENCHMARK(BM_SweetInkSplashFirstFrame_LaterStart)
 
 int main(int argc, char** argv) {
     g_self = std::filesystem::absolute(argv[0]).string();
-    if (argc > 1 && std::strcmp(argv[1], "--bare-sdl-frame") == 0) return BareSdlFrame();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    g_bare = BareBinary();
+    if (g_bare.empty()) {
+        std::fprintf(stderr, "%s: bare/bare_sdl2_frame not found beside it\n", argv[0]);
+        return 1;
+    }
+    return bench_support::RunBenchmarks(argc, argv);
 }

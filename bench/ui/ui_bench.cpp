@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/engine_setup.h"
@@ -107,4 +108,4 @@ BENCHMARK(BM_PointerOverUI)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SWEETINK_BENCHMARK_MAIN();
