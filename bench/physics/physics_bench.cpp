@@ -1,7 +1,8 @@
 // The physics bridge against raw Box2D on the same worlds: whole ticks, committing a drawn
 // line, and ray casts.
 //
-// Baselines: a tick against b2World::Step of the same world with no contact listener; a
+// Baselines: a tick against b2World::Step of the same world with no contact listener (and
+// the same choice of which candies are bullets in each step); a
 // line commit against one box per segment with the mass set once; 1,000 ray casts against
 // Box2D's own calls with the same semantics (a point query first, since a ray that starts
 // inside a collider hits it at distance 0, then b2World::RayCast for the closest hit). Functions named Measured* hold exactly the measured work, so that
@@ -46,6 +47,8 @@ struct WorldSize {
 };
 constexpr WorldSize kReference{3, 20, 3, 3, 5};
 constexpr WorldSize kHeavy{10, 30, 3, 3, 10};
+// A crowd of candies falling in rows onto the lines and piling up.
+constexpr WorldSize kCrowd{100, 20, 3, 3, 5};
 
 // A candy reacts to every contact, as the game's does.
 class ContactCounter : public Component {
@@ -192,7 +195,10 @@ std::vector<ContactCounter*> BuildStage(const WorldSize& s, unsigned seed) {
     std::vector<ContactCounter*> candies;
     for (int i = 0; i < s.candies; ++i) {
         auto* go = GameObject::Create("candy");
-        go->transform()->SetPosition(Vec2{-3.2f + 6.4f * (i + 0.5f) / s.candies, 5.7f});
+        // Up to 12 a row; more rows above the first.
+        int row = i / 12, n = std::min(12, s.candies - row * 12);
+        go->transform()->SetPosition(
+            Vec2{-3.2f + 6.4f * ((i % 12) + 0.5f) / n, 5.7f + 0.55f * static_cast<float>(row)});
         auto* rb = go->AddComponent<Rigidbody2D>();
         rb->SetMass(0.01f);
         rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
@@ -214,19 +220,64 @@ double Seconds(std::chrono::steady_clock::time_point a) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
 
-void Tick(benchmark::State& state, const WorldSize& size, bool bridge) {
+// The raw side's own bullet rule, as a Box2D user would write it: a continuous body is a
+// bullet for the step only when it and the fastest other dynamic body together may close
+// in by half a line width (0.1) within the step. The same rule as the bridge's.
+void RawChooseBullets(b2World& w, const std::vector<b2Body*>& continuous, float dt) {
+    auto bound = [&](b2Body* b) {
+        if (b->GetType() != b2_dynamicBody || !b->IsAwake()) return 0.0f;
+        b2Vec2 v = b->GetLinearVelocity() + (dt * b->GetGravityScale()) * w.GetGravity();
+        float speed = v.Length(), spin = std::fabs(b->GetAngularVelocity());
+        if (spin > 1e-3f) {
+            b2Vec2 c = b->GetWorldCenter();
+            float reach = 0;
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+                for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+                    const b2AABB& box = f->GetAABB(i);
+                    float dx = std::max(std::fabs(box.lowerBound.x - c.x),
+                                        std::fabs(box.upperBound.x - c.x));
+                    float dy = std::max(std::fabs(box.lowerBound.y - c.y),
+                                        std::fabs(box.upperBound.y - c.y));
+                    reach = std::max(reach, dx * dx + dy * dy);
+                }
+            speed += spin * std::sqrt(reach);
+        }
+        return speed;
+    };
+    float others = 0;
+    for (b2Body* b = w.GetBodyList(); b; b = b->GetNext())
+        if (std::find(continuous.begin(), continuous.end(), b) == continuous.end())
+            others = std::max(others, bound(b));
+    for (b2Body* b : continuous) b->SetBullet((bound(b) + others) * dt > 0.1f);
+}
+
+__attribute__((noinline)) void MeasuredRawTick(b2World& w, const std::vector<b2Body*>& continuous,
+                                               bool alwaysBullets) {
+    if (!alwaysBullets) RawChooseBullets(w, continuous, kDt);
+    MeasuredRawStep(w);
+}
+
+// bridge: PhysicsWorld::Step (transform sync, bullet choice, step, contact delivery).
+// raw: b2World::Step of the same world with no contact listener, after the same bullet
+// choice; with alwaysBullets, every candy is a bullet in every step instead.
+void Tick(benchmark::State& state, const WorldSize& size, bool bridge, bool alwaysBullets = false) {
     EngineFixture f;
-    BuildStage(size, 12345);
+    auto candies = BuildStage(size, 12345);
     PhysicsWorld& w = f.world();
     b2World& raw = w.world();
+    std::vector<b2Body*> continuous;
+    for (ContactCounter* c : candies)
+        continuous.push_back(c->gameObject()->GetComponent<Rigidbody2D>()->body());
     if (!bridge) raw.SetContactListener(nullptr);  // nothing but Box2D
+    if (alwaysBullets)
+        for (b2Body* b : continuous) b->SetBullet(true);
     double worst = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         if (bridge)
             MeasuredBridgeTick(w);
         else
-            MeasuredRawStep(raw);
+            MeasuredRawTick(raw, continuous, alwaysBullets);
         worst = std::max(worst, Seconds(t0));
     }
     state.counters["worst_step_ms"] = worst * 1e3;
@@ -245,10 +296,23 @@ void BM_TickBridgeHeavy(benchmark::State& s) {
 void BM_TickRawHeavy(benchmark::State& s) {
     Tick(s, kHeavy, false);
 }
+void BM_TickBridgeCrowd(benchmark::State& s) {
+    Tick(s, kCrowd, true);
+}
+void BM_TickRawCrowd(benchmark::State& s) {
+    Tick(s, kCrowd, false);
+}
+// What every candy being a bullet in every step costs (the rule the bridge replaced).
+void BM_TickRawCrowdAlwaysBullets(benchmark::State& s) {
+    Tick(s, kCrowd, false, true);
+}
 BENCHMARK(BM_TickBridgeReference)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickRawReference)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickBridgeHeavy)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickRawHeavy)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickBridgeCrowd)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickRawCrowd)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickRawCrowdAlwaysBullets)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
 
 // Committing a finished 100-point line: outline -> convex pieces -> fixtures -> mass.
 __attribute__((noinline)) void MeasuredBridgeCommit(PolygonCollider2D* poly, Rigidbody2D* rb,

@@ -120,8 +120,32 @@ void PhysicsWorld::RemoveOrphan(Collider2D* c) {
     EraseValue(m_orphans, c);
 }
 
+// The thinnest body a continuous one must not pass through (a drawn line is 0.2 wide).
+// Box2D already sweeps every dynamic body against static and kinematic ones; between two
+// dynamic bodies only a bullet is swept, and a body that closes in on another by less than
+// half of this in one step cannot cross it.
+constexpr float kThinnestBody = 0.2f;
+
+void PhysicsWorld::ChooseBullets(float dt) {
+    float others = 0;  // the fastest dynamic body that is not continuous
+    bool anyContinuous = false;
+    for (Rigidbody2D* rb : m_bodies) {
+        if (rb->m_detection == CollisionDetectionMode2D::Continuous)
+            anyContinuous = true;
+        else
+            others = std::max(others, rb->SweepSpeedBound(dt));
+    }
+    if (!anyContinuous) return;
+    for (Rigidbody2D* rb : m_bodies) {
+        if (rb->m_detection != CollisionDetectionMode2D::Continuous || !rb->m_body) continue;
+        bool fast = (rb->SweepSpeedBound(dt) + others) * dt > 0.5f * kThinnestBody;
+        if (rb->m_body->IsBullet() != fast) rb->m_body->SetBullet(fast);
+    }
+}
+
 void PhysicsWorld::Step(float dt) {
     SyncFromTransforms();
+    ChooseBullets(dt);
     auto t0 = std::chrono::steady_clock::now();
     m_stepping = true;
     m_world.Step(dt, Physics2D::velocityIterations, Physics2D::positionIterations);
@@ -131,6 +155,7 @@ void PhysicsWorld::Step(float dt) {
     m_stats.lastStepSeconds = s;
     m_stats.worstStepSeconds = std::max(m_stats.worstStepSeconds, s);
     SyncToTransforms();
+    for (Rigidbody2D* rb : m_bodies) rb->m_stepForce = {};
     // Only this world's bodies moved objects since the sync above.
     m_seenStamp = Transform::latestChangeStamp();
     m_stats.lastContactEvents = static_cast<int>(m_contacts.size());

@@ -79,6 +79,8 @@ private:
     void SayGoodbye(b2Joint* joint) override;
     void SayGoodbye(b2Fixture*) override {}
     void Record(b2Contact* contact, bool begin);
+    // Makes the continuous bodies bullets for the coming step only where they need it.
+    void ChooseBullets(float dt);
     void SyncToTransforms();
     void Deliver();
 

@@ -2,6 +2,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -243,18 +244,22 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (!m_body || m_type != RigidbodyType2D::Dynamic) return;
-    if (mode == ForceMode2D::Force)
+    if (mode == ForceMode2D::Force) {
         m_body->ApplyForceToCenter(b2Vec2(force.x, force.y), true);
-    else
+        m_stepForce += force;
+    } else {
         m_body->ApplyLinearImpulseToCenter(b2Vec2(force.x, force.y), true);
+    }
 }
 
 void Rigidbody2D::AddForceAtPosition(Vec2 force, Vec2 p, ForceMode2D mode) {
     if (!m_body || m_type != RigidbodyType2D::Dynamic) return;
-    if (mode == ForceMode2D::Force)
+    if (mode == ForceMode2D::Force) {
         m_body->ApplyForce(b2Vec2(force.x, force.y), b2Vec2(p.x, p.y), true);
-    else
+        m_stepForce += force;
+    } else {
         m_body->ApplyLinearImpulse(b2Vec2(force.x, force.y), b2Vec2(p.x, p.y), true);
+    }
 }
 
 void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
@@ -273,6 +278,30 @@ void Rigidbody2D::SetConstraints(RigidbodyConstraints2D c) {
 void Rigidbody2D::SetCollisionDetectionMode(CollisionDetectionMode2D mode) {
     m_detection = mode;
     if (m_body) m_body->SetBullet(mode == CollisionDetectionMode2D::Continuous);
+}
+
+float Rigidbody2D::SweepSpeedBound(float dt) const {
+    if (!m_body || m_body->GetType() != b2_dynamicBody || !m_body->IsAwake()) return 0;
+    b2Vec2 v = m_body->GetLinearVelocity();
+    float mass = m_body->GetMass();
+    if (mass > 0) v += (dt / mass) * b2Vec2(m_stepForce.x, m_stepForce.y);
+    v += (dt * m_body->GetGravityScale()) * m_world->world().GetGravity();
+    float speed = v.Length();
+    float spin = std::fabs(m_body->GetAngularVelocity());
+    if (spin > 1e-3f) {
+        // Reach: the farthest corner of the fixtures' boxes from the centre of mass.
+        b2Vec2 c = m_body->GetWorldCenter();
+        float reach = 0;
+        for (const b2Fixture* f = m_body->GetFixtureList(); f; f = f->GetNext())
+            for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+                const b2AABB& box = f->GetAABB(i);
+                float dx = std::max(std::fabs(box.lowerBound.x - c.x), std::fabs(box.upperBound.x - c.x));
+                float dy = std::max(std::fabs(box.lowerBound.y - c.y), std::fabs(box.upperBound.y - c.y));
+                reach = std::max(reach, dx * dx + dy * dy);
+            }
+        speed += spin * std::sqrt(reach);
+    }
+    return speed;
 }
 
 void Rigidbody2D::SetSimulated(bool simulated) {

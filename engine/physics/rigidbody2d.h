@@ -79,7 +79,9 @@ public:
         return HasFlag(m_constraints, RigidbodyConstraints2D::FreezeRotation);
     }
 
-    /// Continuous = Box2D bullet: no tunnelling through thin dynamic bodies.
+    /// Continuous: no tunnelling through thin dynamic bodies. The body is a Box2D bullet
+    /// (swept against every dynamic body, costly) only in the steps where it, or something
+    /// it may meet, moves fast enough to cross a thin line (PhysicsWorld::Step decides).
     CollisionDetectionMode2D collisionDetectionMode() const { return m_detection; }
     void SetCollisionDetectionMode(CollisionDetectionMode2D mode);
 
@@ -125,6 +127,9 @@ private:
     void SyncToTransform();
     void Attach(Collider2D* c);
     void Detach(Collider2D* c);
+    /// World units per second that the body's fastest point may reach in the coming step:
+    /// its velocity after the step's forces and gravity, plus its spin times its reach.
+    float SweepSpeedBound(float dt) const;
 
     RigidbodyType2D m_type = RigidbodyType2D::Dynamic;
     float m_mass = 1.0f;
@@ -135,6 +140,7 @@ private:
     float m_angularVelocity = 0;
     RigidbodyConstraints2D m_constraints = RigidbodyConstraints2D::None;
     CollisionDetectionMode2D m_detection = CollisionDetectionMode2D::Discrete;
+    Vec2 m_stepForce;  // Force-mode forces waiting for the next step (N)
     bool m_simulated = true;
 
     PhysicsWorld* m_world = nullptr;

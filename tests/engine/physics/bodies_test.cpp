@@ -179,15 +179,62 @@ TEST_F(PhysicsTest, MovingAnObjectMovesItsBody) {
     EXPECT_FLOAT_EQ(p.y, 2);
 }
 
-TEST_F(PhysicsTest, BulletCandyDoesNotTunnelThroughAThinDynamicLine) {
-    auto* line = Box("line", {0, 0}, {4, 0.2f}, RigidbodyType2D::Dynamic);
-    line->GetComponent<Rigidbody2D>()->SetGravityScale(0);
-    line->GetComponent<Rigidbody2D>()->SetMass(0.5f);
-    auto* candy = Ball("candy", {0, 2}, 0.1f);
+// A continuous candy (radius 0.24, mass 0.01) never passes through a 0.2-wide line, static
+// or moving, however it gets its speed; and it is only a bullet while it needs to be.
+TEST_F(PhysicsTest, ContinuousCandyNeverPassesThroughAThinLine) {
+    struct Case {
+        const char* what;
+        RigidbodyType2D line;
+        float lineVelocity;  // vertical, world units per second
+        float candyY;        // the line is at y = 0
+        float candyVelocity;
+        float force;  // one step's force (N), as the cannon gives it
+    };
+    const Case cases[] = {
+        {"onto a static line at 20", RigidbodyType2D::Static, 0, 1.5f, -20, 0},
+        {"onto a static line at 60", RigidbodyType2D::Static, 0, 1.5f, -60, 0},
+        {"onto a falling line at 15", RigidbodyType2D::Dynamic, -3, 1.5f, -15, 0},
+        {"onto a falling line at 60", RigidbodyType2D::Dynamic, -3, 1.5f, -60, 0},
+        {"a line falling at 40 onto a resting candy", RigidbodyType2D::Dynamic, -40, -0.7f, 0, 0},
+        {"up at 30 into a falling line", RigidbodyType2D::Dynamic, -5, -1.5f, 30, 0},
+        {"fired from rest onto a loose line", RigidbodyType2D::Dynamic, 0, 0.7f, 0, -22.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& root : SceneManager::GetActiveScene()->roots()) Destroy(root.get());
+        game.Step();
+        auto* line = Box("line", {0, 0}, {6, 0.2f}, c.line);
+        if (c.line == RigidbodyType2D::Dynamic) {
+            auto* lb = line->GetComponent<Rigidbody2D>();
+            lb->SetMass(0.5f);
+            lb->SetGravityScale(0);
+            lb->SetVelocity({0, c.lineVelocity});
+        }
+        auto* candy = Ball("candy", {0, c.candyY}, 0.24f);
+        auto* rb = candy->GetComponent<Rigidbody2D>();
+        rb->SetMass(0.01f);
+        rb->SetGravityScale(0);
+        rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
+        rb->SetVelocity({0, c.candyVelocity});
+        if (c.force != 0) rb->AddForce({0, c.force});
+        bool above = c.candyY > 0;
+        for (int i = 0; i < 20; ++i) {
+            Steps(1);
+            float gap = candy->transform()->position().y - line->transform()->position().y;
+            ASSERT_EQ(gap > 0, above) << "through the line at step " << i;
+        }
+    }
+}
+
+TEST_F(PhysicsTest, ContinuousBodyIsABulletOnlyWhileFast) {
+    Box("ground", {0, 0}, {10, 0.2f}, RigidbodyType2D::Static);
+    auto* candy = Ball("candy", {0, 0.5f}, 0.24f);
     auto* rb = candy->GetComponent<Rigidbody2D>();
     rb->SetMass(0.01f);
     rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
-    rb->SetVelocity({0, -40});
-    Steps(5);
-    EXPECT_GT(candy->transform()->position().y, line->transform()->position().y);
+    Steps(100);
+    EXPECT_FALSE(rb->body()->IsBullet()) << "at rest";
+    rb->SetVelocity({12, 0});
+    Steps(1);
+    EXPECT_TRUE(rb->body()->IsBullet()) << "rolling at 12";
 }
