@@ -1,9 +1,20 @@
-// The reference stage frame (60 sprites, 5 lines of 100 points) drawn headless into the
-// 750 x 1334 target, against issuing the same triangles straight to SDL_RenderGeometry.
+// A stage frame (60 sprites, 5 lines of 100 points) drawn headless into the 750 x 1334
+// target, against the best raw way to draw the same pictures with SDL.
+//
+// The baseline draws the same textures at the same places in the same order, straight to
+// SDL with nothing around it (no scene walk, sorting or transforms: every position is
+// worked out once ahead): each upright picture piece with SDL_RenderCopyF (a tint through
+// the texture's colour and alpha modulation), each turned one and the lines as
+// SDL_RenderGeometry triangles. The pictures are taken from what the engine drew, quad by
+// quad, whichever way the engine issued them.
+//
+// Frames (the argument): 0 every obstacle upright; 1 the reference frame, every third
+// obstacle turned as a stage's sticks are; 2 every obstacle turned.
 //
 // Wall time: ./bench_render (BM_StageFrameRatio times both in the same iterations).
 // Instructions: valgrind --tool=callgrind --collect-atstart=no ./bench_render --callgrind=50
-//   writes one dump per part ("engine" then "raw"); compare their "summary:" totals.
+//   writes one dump per part of the reference frame ("engine" then "raw"); compare their
+//   "summary:" totals.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
@@ -34,20 +45,52 @@ namespace {
 
 using namespace engine;
 
+// One raw call: a picture copy, or triangles.
 struct RawCall {
     SDL_Texture* texture;
+    bool copy;
+    SDL_Rect source;
+    SDL_FRect target;
+    SDL_Color color;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
 };
 
-// One engine with the reference stage, built once for every benchmark.
+// An upright quad of a textured draw (4 vertices, one colour, edges along the axes and uv
+// running the same way) as the copy a raw program would make of it; false otherwise.
+bool AsCopy(SDL_Texture* t, const SDL_Vertex* v, RawCall& out) {
+    auto same = [](SDL_Color a, SDL_Color b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    if (!t || !same(v[0].color, v[1].color) || !same(v[0].color, v[2].color) ||
+        !same(v[0].color, v[3].color))
+        return false;
+    // Corners in drawing order: 0-1 and 3-2 run along x, 0-3 and 1-2 along y.
+    if (v[0].position.y != v[1].position.y || v[3].position.y != v[2].position.y ||
+        v[0].position.x != v[3].position.x || v[1].position.x != v[2].position.x)
+        return false;
+    if (v[1].position.x <= v[0].position.x || v[0].position.y <= v[3].position.y) return false;
+    if (v[1].tex_coord.x <= v[0].tex_coord.x || v[0].tex_coord.y <= v[3].tex_coord.y) return false;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    auto px = [](float f, int n) { return static_cast<int>(std::lround(f * n)); };
+    int sx0 = px(v[0].tex_coord.x, tw), sx1 = px(v[1].tex_coord.x, tw);
+    int sy0 = px(v[3].tex_coord.y, th), sy1 = px(v[0].tex_coord.y, th);
+    float x0 = std::round(v[0].position.x), x1 = std::round(v[1].position.x);
+    float y0 = std::round(v[3].position.y), y1 = std::round(v[0].position.y);
+    out = {t, true, {sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)},
+           {x0, y0, x1 - x0, y1 - y0}, v[0].color, {}, {}};
+    return true;
+}
+
+// One engine with a stage, built once for every benchmark of the same frame.
 struct Stage {
     std::unique_ptr<Engine> engine;
     RenderModule* module = nullptr;
     std::vector<RawCall> raw;
     std::string dataDir;
 
-    explicit Stage(bool rotated) {
+    explicit Stage(int turned) {
         dataDir = (std::filesystem::temp_directory_path() / "sweetink-bench-render").string();
         std::filesystem::create_directories(dataDir);
         CommandLine::ResetValues();
@@ -57,23 +100,51 @@ struct Stage {
         InstallEngine(*engine);
         engine->Start();
         module = RenderModule::Get();
-        Build(rotated);
-        // Warm the texture cache, then record exactly what the engine issues.
+        Build(turned);
+        // Warm the texture cache, then record the pictures the engine draws.
         module->DrawFrame(false);
-        module->SetGeometryRecorder(
-            [this](SDL_Texture* t, const SDL_Vertex* v, int n, const int* i, int ni) {
-                raw.push_back({t, std::vector<SDL_Vertex>(v, v + n),
-                               i ? std::vector<int>(i, i + ni) : std::vector<int>{}});
-            });
+        DrawRecorder rec;
+        rec.geometry = [this](SDL_Texture* t, const SDL_Vertex* v, int n, const int* i, int ni) {
+            Record(t, v, n, i, ni);
+        };
+        rec.copy = [this](SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst,
+                          SDL_Color c) { raw.push_back({t, true, src, dst, c, {}, {}}); };
+        module->SetDrawRecorder(std::move(rec));
         module->DrawFrame(false);
-        module->SetGeometryRecorder(nullptr);
+        module->SetDrawRecorder({});
     }
     ~Stage() {
         engine.reset();
         std::filesystem::remove_all(dataDir);
     }
 
-    void Build(bool rotated) {
+    // Quads drawn as triangles become copies where upright; the rest stay triangles.
+    void Record(SDL_Texture* t, const SDL_Vertex* v, int n, const int* idx, int ni) {
+        bool quads = idx && ni == n / 4 * 6 && n % 4 == 0;
+        for (int q = 0; quads && q < n / 4; ++q) {
+            const int* o = idx + q * 6;
+            int b = q * 4;
+            quads = o[0] == b && o[1] == b + 1 && o[2] == b + 2 && o[3] == b && o[4] == b + 2 &&
+                    o[5] == b + 3;
+        }
+        std::vector<RawCall> copies;
+        for (int q = 0; quads && q < n / 4; ++q) {
+            RawCall c;
+            if (!AsCopy(t, v + q * 4, c)) {
+                quads = false;
+                break;
+            }
+            copies.push_back(std::move(c));
+        }
+        if (quads) {
+            for (auto& c : copies) raw.push_back(std::move(c));
+            return;
+        }
+        raw.push_back({t, false, {}, {}, {}, std::vector<SDL_Vertex>(v, v + n),
+                       idx ? std::vector<int>(idx, idx + ni) : std::vector<int>{}});
+    }
+
+    void Build(int turned) {
         auto* cam = GameObject::Create("Main Camera");
         cam->tag = "MainCamera";
         cam->transform()->SetPosition({0, 0, -10});
@@ -89,7 +160,8 @@ struct Stage {
             std::string kind = kinds[i % 10];
             auto* o = GameObject::Create(kind);
             o->transform()->SetPosition({x(rng), y(rng)});
-            if (rotated) o->transform()->SetRotation(a(rng));
+            float angle = a(rng);
+            if (turned == 2 || (turned == 1 && i % 3 == 0)) o->transform()->SetRotation(angle);
             auto* sr = o->AddComponent<SpriteRenderer>();
             sr->SetSprite(Resources::Load<Sprite>("UI/InGame/" + kind));
             sr->sortingOrder = -10;
@@ -130,10 +202,18 @@ struct Stage {
         SDL_Renderer* r = module->renderer();
         SDL_SetRenderDrawColor(r, 0x7B, 0x94, 0xDD, 255);
         SDL_RenderClear(r);
-        for (const RawCall& c : raw)
-            SDL_RenderGeometry(r, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()),
-                               c.indices.empty() ? nullptr : c.indices.data(),
-                               static_cast<int>(c.indices.size()));
+        for (const RawCall& c : raw) {
+            if (c.copy) {
+                SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_RenderCopyF(r, c.texture, &c.source, &c.target);
+            } else {
+                SDL_RenderGeometry(r, c.texture, c.vertices.data(),
+                                   static_cast<int>(c.vertices.size()),
+                                   c.indices.empty() ? nullptr : c.indices.data(),
+                                   static_cast<int>(c.indices.size()));
+            }
+        }
         // SDL batches commands; make it draw them now, as the engine's readback would.
         SDL_RenderFlush(r);
     }
@@ -141,39 +221,41 @@ struct Stage {
 
 // One engine at a time, released before main returns: an engine torn down by a static
 // destructor would meet the resource cache already destroyed.
-std::unique_ptr<Stage> g_stages[2];
+std::unique_ptr<Stage> g_stage;
+int g_stageTurned = -1;
 
-Stage& Shared(bool rotated) {
-    auto& s = g_stages[rotated ? 1 : 0];
-    if (!s) {
-        g_stages[rotated ? 0 : 1].reset();
-        s = std::make_unique<Stage>(rotated);
+Stage& Shared(int turned) {
+    if (!g_stage || g_stageTurned != turned) {
+        g_stage.reset();
+        g_stage = std::make_unique<Stage>(turned);
+        g_stageTurned = turned;
     }
-    return *s;
+    return *g_stage;
 }
 
 void ReleaseStages() {
-    for (auto& s : g_stages) s.reset();
+    g_stage.reset();
 }
 
 void BM_StageFrameEngine(benchmark::State& state) {
-    Stage& s = Shared(state.range(0) != 0);
+    Stage& s = Shared(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         s.DrawEngine();
         SDL_RenderFlush(s.module->renderer());
     }
     state.counters["triangles"] = s.module->lastTriangleCount();
+    state.counters["copies"] = s.module->lastCopyCount();
 }
 
-void BM_StageFrameRawGeometry(benchmark::State& state) {
-    Stage& s = Shared(state.range(0) != 0);
+void BM_StageFrameBestRaw(benchmark::State& state) {
+    Stage& s = Shared(static_cast<int>(state.range(0)));
     for (auto _ : state) s.Raw();
     state.counters["calls"] = static_cast<double>(s.raw.size());
 }
 
 // Both in the same iterations, so machine noise hits them alike.
 void BM_StageFrameRatio(benchmark::State& state) {
-    Stage& s = Shared(state.range(0) != 0);
+    Stage& s = Shared(static_cast<int>(state.range(0)));
     using Clock = std::chrono::steady_clock;
     double engineSec = 0, rawSec = 0;
     for (auto _ : state) {
@@ -192,13 +274,13 @@ void BM_StageFrameRatio(benchmark::State& state) {
     state.counters["ratio"] = rawSec > 0 ? engineSec / rawSec : 0;
 }
 
-BENCHMARK(BM_StageFrameEngine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageFrameRawGeometry)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageFrameRatio)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrameEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrameBestRaw)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrameRatio)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Instruction counts under callgrind: the same frames, engine then raw, one dump each.
 int RunCallgrind(int frames) {
-    Stage& s = Shared(true);
+    Stage& s = Shared(1);
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < frames; ++i) {
         s.DrawEngine();
@@ -210,8 +292,10 @@ int RunCallgrind(int frames) {
     for (int i = 0; i < frames; ++i) s.Raw();
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("raw");
-    std::printf("callgrind: %d engine frames, then %d raw frames (%zu calls, %d triangles)\n",
-                frames, frames, s.raw.size(), s.module->lastTriangleCount());
+    std::printf(
+        "callgrind: %d engine frames, then %d raw frames (%zu raw calls; the engine: %d "
+        "triangles, %d copies)\n",
+        frames, frames, s.raw.size(), s.module->lastTriangleCount(), s.module->lastCopyCount());
     return 0;
 }
 

@@ -50,7 +50,21 @@ void RenderContext::DrawGeometry(SDL_Texture* texture, const SDL_Vertex* vertice
     if (!renderer || vertexCount <= 0) return;
     SDL_RenderGeometry(renderer, texture, vertices, vertexCount, indices, indexCount);
     trianglesDrawn += (indices ? indexCount : vertexCount) / 3;
-    if (recorder && *recorder) (*recorder)(texture, vertices, vertexCount, indices, indexCount);
+    if (recorder && recorder->geometry)
+        recorder->geometry(texture, vertices, vertexCount, indices, indexCount);
+}
+
+void RenderContext::DrawTexture(SDL_Texture* texture, const SDL_Rect& source,
+                                const SDL_FRect& target, SDL_Color color) {
+    if (!renderer || !texture) return;
+    // The texture is shared (the shadow draws it in another colour): tint for this copy only.
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopyF(renderer, texture, &source, &target);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    ++copiesDrawn;
+    if (recorder && recorder->copy) recorder->copy(texture, source, target, color);
 }
 
 bool ParseWindowSize(const std::string& text, int& width, int& height, std::string* error) {
@@ -235,6 +249,7 @@ void RenderModule::DrawWorld(Camera* camera, int width, int height) {
     });
     for (const DrawItem& it : items) it.renderer->Draw(ctx);
     m_lastTriangles = ctx.trianglesDrawn;
+    m_lastCopies = ctx.copiesDrawn;
 }
 
 void RenderModule::DrawCameraPicture(Camera* camera, int width, int height, bool withOverlays) {

@@ -37,10 +37,22 @@ public:
     /// Issues triangles (`indices` may be null for a plain triangle list).
     void DrawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
                       const int* indices, int indexCount);
-    /// Number of triangles issued so far this frame (benchmarks, tests).
+    /// Copies `source` (texels) of `texture` into `target` (output pixels, whole numbers),
+    /// tinted by `color`: how upright pictures are drawn, a fraction of the cost of the
+    /// same picture as triangles in the software renderer.
+    void DrawTexture(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& target,
+                     SDL_Color color);
+    /// Triangles and picture copies issued so far this frame (benchmarks, tests).
     int trianglesDrawn = 0;
+    int copiesDrawn = 0;
     /// When set, sees every call after it is issued (the benchmark replays them raw).
-    std::function<void(SDL_Texture*, const SDL_Vertex*, int, const int*, int)>* recorder = nullptr;
+    const struct DrawRecorder* recorder = nullptr;
+};
+
+/// Sees every call the world's renderers issue (benchmarks).
+struct DrawRecorder {
+    std::function<void(SDL_Texture*, const SDL_Vertex*, int, const int*, int)> geometry;
+    std::function<void(SDL_Texture*, const SDL_Rect&, const SDL_FRect&, SDL_Color)> copy;
 };
 
 /// Draws something over the world each frame (the interface layer): called after every
@@ -114,13 +126,11 @@ public:
     void SetAlwaysDraw(bool always) { m_alwaysDraw = always; }
     /// Frames drawn so far.
     int framesDrawn() const { return m_framesDrawn; }
-    /// Triangles issued by the last DrawWorld.
+    /// Triangles and picture copies issued by the last DrawWorld.
     int lastTriangleCount() const { return m_lastTriangles; }
-    /// Sees every world geometry call (benchmarks); empty to stop.
-    void SetGeometryRecorder(
-        std::function<void(SDL_Texture*, const SDL_Vertex*, int, const int*, int)> recorder) {
-        m_recorder = std::move(recorder);
-    }
+    int lastCopyCount() const { return m_lastCopies; }
+    /// Sees every call of the world's renderers (benchmarks); an empty recorder to stop.
+    void SetDrawRecorder(DrawRecorder recorder) { m_recorder = std::move(recorder); }
 
     /// Reads the current output (what was drawn this frame, before present) as an RGBA32
     /// surface; the caller frees it. Nullptr (logged) on failure.
@@ -160,12 +170,13 @@ private:
     int m_framesDrawn = 0;
     int m_frameIndex = 0;
     int m_lastTriangles = 0;
+    int m_lastCopies = 0;
     uint64_t m_viewStamp = 1;
     Vec2 m_lastCenter{1e30f, 1e30f};
     float m_lastPpu = -1;
     int m_lastW = -1, m_lastH = -1;
     std::vector<Renderer*> m_drawList;
-    std::function<void(SDL_Texture*, const SDL_Vertex*, int, const int*, int)> m_recorder;
+    DrawRecorder m_recorder;
 };
 
 /// Reads a --window value "WxH" (two whole numbers from 1 to 16384); false with a reason

@@ -128,6 +128,64 @@ std::vector<Vec2> SpriteRenderer::WorldCorners() const {
     return out;
 }
 
+void SpriteRenderer::BuildCopies(const RenderContext& ctx, const Affine2D& m) {
+    m_copies.clear();
+    const float tw = static_cast<float>(m_sprite->textureWidth());
+    const float th = static_cast<float>(m_sprite->textureHeight());
+    for (size_t q = 0; q + 3 < m_local.size(); q += 4) {
+        // Corners bottom-left and top-right; v runs down the image.
+        Vec2 a = ctx.WorldToPixel(m.Apply(m_local[q].pos));
+        Vec2 b = ctx.WorldToPixel(m.Apply(m_local[q + 2].pos));
+        // Whole pixels on both edges, so that neighbouring pieces (tiles, borders) meet
+        // without a gap or an overlap.
+        float x0 = std::round(std::min(a.x, b.x)), x1 = std::round(std::max(a.x, b.x));
+        float y0 = std::round(std::min(a.y, b.y)), y1 = std::round(std::max(a.y, b.y));
+        float u0 = Clamp01(m_local[q].uv.x), u1 = Clamp01(m_local[q + 1].uv.x);
+        float vTop = Clamp01(m_local[q + 3].uv.y), vBottom = Clamp01(m_local[q].uv.y);
+        int sx0 = static_cast<int>(std::lround(u0 * tw)), sx1 = static_cast<int>(std::lround(u1 * tw));
+        int sy0 = static_cast<int>(std::lround(vTop * th));
+        int sy1 = static_cast<int>(std::lround(vBottom * th));
+        if (x1 <= x0 || y1 <= y0 || sx1 <= sx0 || sy1 <= sy0) continue;
+        m_copies.push_back(
+            {SDL_Rect{sx0, sy0, sx1 - sx0, sy1 - sy0}, SDL_FRect{x0, y0, x1 - x0, y1 - y0}});
+    }
+}
+
+void SpriteRenderer::BuildVertices(const RenderContext& ctx, const Affine2D& m) {
+    SDL_Color c = ToSdl(color);
+    m_vertices.resize(m_local.size());
+    // Pieces cut from inside the picture (borders, tiles) stop half a texel short of
+    // their cut, so sampling never picks up the neighbouring piece's pixels.
+    float hu = 0.5f / std::max(1, m_sprite->textureWidth());
+    float hv = 0.5f / std::max(1, m_sprite->textureHeight());
+    for (size_t q = 0; q + 3 < m_local.size(); q += 4) {
+        float u0 = m_local[q].uv.x, u1 = m_local[q + 1].uv.x;
+        float v0 = m_local[q].uv.y, v1 = m_local[q + 3].uv.y;  // bottom, top
+        if (u0 > 0) u0 = std::min(u0 + hu, (u0 + u1) * 0.5f);
+        if (u1 < 1) u1 = std::max(u1 - hu, (u0 + u1) * 0.5f);
+        if (v0 < 1) v0 = std::max(v0 - hv, (v0 + v1) * 0.5f);
+        if (v1 > 0) v1 = std::min(v1 + hv, (v0 + v1) * 0.5f);
+        // SDL refuses a whole call when one coordinate strays outside 0..1.
+        u0 = Clamp01(u0), u1 = Clamp01(u1), v0 = Clamp01(v0), v1 = Clamp01(v1);
+        const Vec2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        Vec2 px[4];
+        for (size_t k = 0; k < 4; ++k) px[k] = ctx.WorldToPixel(m.Apply(m_local[q + k].pos));
+        // SDL's software renderer copies an axis-aligned quad as a rectangle but cannot
+        // turn the picture a quarter: a quad whose picture runs along the other axis is
+        // nudged off exact alignment so that it is drawn as triangles.
+        if (px[0].x == px[1].x || px[0].y == px[3].y) px[2].x += 1e-3f;
+        for (size_t k = 0; k < 4; ++k)
+            m_vertices[q + k] = SDL_Vertex{{px[k].x, px[k].y}, c, {uv[k].x, uv[k].y}};
+    }
+    size_t quads = m_local.size() / 4;
+    m_indices.resize(quads * 6);
+    for (size_t q = 0; q < quads; ++q) {
+        int b = static_cast<int>(q * 4);
+        int* o = &m_indices[q * 6];
+        o[0] = b, o[1] = b + 1, o[2] = b + 2, o[3] = b, o[4] = b + 2, o[5] = b + 3;
+    }
+}
+
 void SpriteRenderer::Draw(RenderContext& ctx) {
     if (!m_sprite || color.a <= 0) return;
     BuildLocalQuads();
@@ -138,46 +196,29 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
     float density = ctx.pixelsPerUnit * scale / Sprite::kPixelsPerUnit;
     SDL_Texture* tex = m_sprite->GetTexture(ctx.renderer, density);
     if (!tex) return;
+    // Upright and unmirrored: the picture is copied, a rectangle at a time. Turned or
+    // mirrored: triangles.
+    const float eps = 1e-6f * std::max(std::fabs(m.a), std::fabs(m.d));
+    bool upright = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d > 0 &&
+                   !flipX && !flipY;
     uint64_t stamp = transform()->changeStamp();
     if (m_vertTexW != m_sprite->textureWidth()) m_vertStamp = 0;  // the inset follows the texture
     m_vertTexW = m_sprite->textureWidth();
     if (m_vertStamp != stamp || m_vertView != ctx.viewStamp || !(m_vertColor == color) ||
-        m_vertices.size() != m_local.size()) {
-        SDL_Color c = ToSdl(color);
-        m_vertices.resize(m_local.size());
-        // Pieces cut from inside the picture (borders, tiles) stop half a texel short of
-        // their cut, so sampling never picks up the neighbouring piece's pixels.
-        float hu = 0.5f / std::max(1, m_sprite->textureWidth());
-        float hv = 0.5f / std::max(1, m_sprite->textureHeight());
-        for (size_t q = 0; q + 3 < m_local.size(); q += 4) {
-            float u0 = m_local[q].uv.x, u1 = m_local[q + 1].uv.x;
-            float v0 = m_local[q].uv.y, v1 = m_local[q + 3].uv.y;  // bottom, top
-            if (u0 > 0) u0 = std::min(u0 + hu, (u0 + u1) * 0.5f);
-            if (u1 < 1) u1 = std::max(u1 - hu, (u0 + u1) * 0.5f);
-            if (v0 < 1) v0 = std::max(v0 - hv, (v0 + v1) * 0.5f);
-            if (v1 > 0) v1 = std::min(v1 + hv, (v0 + v1) * 0.5f);
-            // SDL refuses a whole call when one coordinate strays outside 0..1.
-            u0 = Clamp01(u0), u1 = Clamp01(u1), v0 = Clamp01(v0), v1 = Clamp01(v1);
-            const Vec2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-            Vec2 px[4];
-            for (size_t k = 0; k < 4; ++k) px[k] = ctx.WorldToPixel(m.Apply(m_local[q + k].pos));
-            // SDL's software renderer copies an axis-aligned quad as a rectangle but cannot
-            // turn the picture a quarter: a quad whose picture runs along the other axis is
-            // nudged off exact alignment so that it is drawn as triangles.
-            if (px[0].x == px[1].x || px[0].y == px[3].y) px[2].x += 1e-3f;
-            for (size_t k = 0; k < 4; ++k)
-                m_vertices[q + k] = SDL_Vertex{{px[k].x, px[k].y}, c, {uv[k].x, uv[k].y}};
-        }
-        size_t quads = m_local.size() / 4;
-        m_indices.resize(quads * 6);
-        for (size_t q = 0; q < quads; ++q) {
-            int b = static_cast<int>(q * 4);
-            int* o = &m_indices[q * 6];
-            o[0] = b, o[1] = b + 1, o[2] = b + 2, o[3] = b, o[4] = b + 2, o[5] = b + 3;
-        }
+        m_upright != upright) {
+        if (upright)
+            BuildCopies(ctx, m);
+        else
+            BuildVertices(ctx, m);
+        m_upright = upright;
         m_vertStamp = stamp;
         m_vertView = ctx.viewStamp;
         m_vertColor = color;
+    }
+    if (m_upright) {
+        SDL_Color c = ToSdl(color);
+        for (const Copy& p : m_copies) ctx.DrawTexture(tex, p.source, p.target, c);
+        return;
     }
     ctx.DrawGeometry(tex, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
                      static_cast<int>(m_indices.size()));

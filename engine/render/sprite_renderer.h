@@ -45,6 +45,9 @@ public:
 
 private:
     void BuildLocalQuads();
+    // The pieces as picture copies (upright, unmirrored objects) or as triangles.
+    void BuildCopies(const RenderContext& ctx, const Affine2D& m);
+    void BuildVertices(const RenderContext& ctx, const Affine2D& m);
     SpritePtr m_sprite;
     SpriteDrawMode m_drawMode = SpriteDrawMode::Simple;
     Vec2 m_size{0, 0};
@@ -62,6 +65,12 @@ private:
     bool m_localFlipX = false, m_localFlipY = false;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
+    struct Copy {
+        SDL_Rect source;
+        SDL_FRect target;
+    };
+    std::vector<Copy> m_copies;
+    bool m_upright = false;  // m_copies, not m_vertices, hold this frame's pieces
     uint64_t m_vertStamp = 0;
     uint64_t m_vertView = 0;
     int m_vertTexW = 0;
