@@ -1,6 +1,8 @@
 #include "engine/assets/template.h"
 
 #include <functional>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
@@ -206,6 +208,11 @@ void ApplyNode(const json& node, GameObject* obj, LoadContext& ctx) {
     const ComponentRegistry& reg = ComponentRegistry::Global();
     if (auto cs = node.find("components"); cs != node.end()) {
         if (!cs->is_array()) ctx.Fail("\"components\" must be a list");
+        // The components the object had before this list (a nested template's): the n-th
+        // entry of a type overrides the n-th of those of that type; any further entry of
+        // the type is a component of its own (an L shape lists two box colliders).
+        const size_t before = obj->components().size();
+        std::unordered_map<std::type_index, size_t> seen;
         for (const json& entry : *cs) {
             ctx.where = "object \"" + here + "\"";
             if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string())
@@ -214,8 +221,11 @@ void ApplyNode(const json& node, GameObject* obj, LoadContext& ctx) {
             const ComponentType* type = reg.Find(typeName);
             if (!type) ctx.Fail("unknown component type \"" + typeName + "\"");
             Component* comp = nullptr;
-            for (auto& c : obj->components())
-                if (std::type_index(typeid(*c)) == type->type) comp = c.get();
+            size_t wanted = seen[type->type]++;
+            for (size_t i = 0; i < before && !comp; ++i) {
+                Component* c = obj->components()[i].get();
+                if (std::type_index(typeid(*c)) == type->type && wanted-- == 0) comp = c;
+            }
             if (!comp) comp = obj->AddComponent(type->create());
             for (auto& [key, value] : entry.items()) {
                 if (key == "type") continue;

@@ -14,8 +14,10 @@ class Scene;
 /// JSON shape: name, tag, active, layer, position [x, y, z], rotation (degrees about z),
 /// scale, components [{type, fields…}], children […]. A node {"template": "Prefab/X", …}
 /// nests another template; its name/tag/active/position/rotation/scale override the nested
-/// root, component entries merge field by field into the component of that type (or add
-/// it), and children are appended. References are paths relative to the file's root.
+/// root, and the n-th component entry of a type merges field by field into the nested
+/// root's n-th component of that type (or adds one when it has fewer); children are
+/// appended. Within an object's own list every entry is a component of its own, so one
+/// object may carry several of a type. References are paths relative to the file's root.
 class Prefab : public Asset {
 public:
     std::unique_ptr<GameObject> root;

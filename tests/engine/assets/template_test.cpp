@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/assets/component_registry.h"
 #include "engine/assets/template.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
+#include "engine/physics/box_collider2d.h"
 #include "tests/support/headless_game.h"
 
 using namespace engine;
@@ -89,4 +94,46 @@ TEST_F(TemplateTest, ErrorsNameTheFileTheObjectAndTheField) {
             EXPECT_NE(m.find(c.fragment), std::string::npos) << m;
         }
     }
+}
+
+// An object's own list may carry a type twice (an L shape is two boxes); an override of a
+// nested template's repeated type addresses its components by position among that type.
+TEST_F(TemplateTest, RepeatedComponentTypesAreSeparateAndOverriddenByPosition) {
+    auto own = ParsePrefab(R"({"components":[{"type":"Link","count":1},{"type":"Link","count":2}]})",
+                           "test");
+    std::vector<int> counts;
+    for (auto& c : own->root->components())
+        if (auto* link = dynamic_cast<Link*>(c.get())) counts.push_back(link->count);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+
+    // The nested template, an L of two boxes, in a resources folder of its own.
+    const std::string oldRoot = Resources::Root();
+    auto dir = std::filesystem::temp_directory_path() / ("template_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "L.json") << R"({"name":"L","components":[
+        {"type":"BoxCollider2D","size":[0.3,1.2],"offset":[-0.45,0]},
+        {"type":"BoxCollider2D","size":[0.9,0.3],"offset":[0.15,-0.45]}]})";
+    Resources::SetRoot(dir.string());
+    std::shared_ptr<Prefab> nested;
+    try {
+        nested = ParsePrefab(R"({"name":"Stage","children":[{"template":"L",
+            "components":[{"type":"BoxCollider2D","size":[0.3,2.0]},
+                          {"type":"BoxCollider2D","offset":[0.2,-0.45]},
+                          {"type":"BoxCollider2D","size":[1.0,1.0]}]}]})",
+                             "test");
+    } catch (...) {
+        Resources::SetRoot(oldRoot);
+        throw;
+    }
+    Resources::SetRoot(oldRoot);
+    Resources::UnloadAll();
+    std::filesystem::remove_all(dir);
+    std::vector<std::pair<Vec2, Vec2>> boxes;  // size, offset
+    for (auto& c : nested->root->FindChild("L")->components())
+        if (auto* box = dynamic_cast<BoxCollider2D*>(c.get()))
+            boxes.emplace_back(box->size(), box->offset());
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], std::make_pair(Vec2{0.3f, 2.0f}, Vec2{-0.45f, 0}));  // upright, taller
+    EXPECT_EQ(boxes[1], std::make_pair(Vec2{0.9f, 0.3f}, Vec2{0.2f, -0.45f}));  // base, moved
+    EXPECT_EQ(boxes[2], std::make_pair(Vec2{1.0f, 1.0f}, Vec2{}));  // one more of its own
 }
