@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "data/player/deployment_settings.h"
 #include "engine/core/error.h"
+#include "engine/core/whole_number.h"
 #include "engine/platform/player_prefs.h"
 
 namespace Velmora {
@@ -185,11 +187,9 @@ void PrefsSerializer::SetInt(const std::string& key, int value) {
 
 int PrefsSerializer::GetInt(const std::string& key, int defaultValue) {
     std::string text = GetString(key, std::to_string(defaultValue)).value_or("");
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        throw engine::Error("stored setting \"" + key + "\" is not a 32-bit integer");
-    return v;
+    std::optional<int> v = engine::ParseWholeNumber(text);
+    if (!v) throw engine::Error("stored setting \"" + key + "\" is not a 32-bit integer");
+    return *v;
 }
 
 void PrefsSerializer::SetFloat(const std::string& key, float value) {

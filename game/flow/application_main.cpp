@@ -1,8 +1,8 @@
 #include "game/flow/application_main.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "ads/ad_manager.h"
 #include "ads/qrix_applovin_controller.h"
@@ -16,6 +16,7 @@
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/core/whole_number.h"
 #include "engine/platform/application.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/ui/image.h"
@@ -192,10 +193,9 @@ void ApplicationMain::OnClickStartStage() {
     engine::InputField* input = field.Get();
     std::string text = input ? input->text() : std::string();
     if (!text.empty()) {
-        int n = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (ec != std::errc() || end != text.data() + text.size()) return;
-        if (GameManager* gm = GameManager::Instance()) gm->TempStageNum = n;
+        std::optional<int> n = engine::ParseWholeNumber(text);
+        if (!n) return;
+        if (GameManager* gm = GameManager::Instance()) gm->TempStageNum = *n;
     }
     engine::SceneManager::LoadScene(NextSceneName);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/error.h"
+#include "engine/core/whole_number.h"
 
 namespace Velmora::Library::Data {
 namespace {
@@ -445,14 +446,9 @@ bool ParsePListInt(std::string_view text, int32_t& out) {
         out = 0;
         return true;
     }
-    if (s.front() == '+') {
-        s.remove_prefix(1);
-        if (s.empty() || s.front() == '+' || s.front() == '-') return false;
-    }
-    int32_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-    if (ec != std::errc() || end != s.data() + s.size()) return false;
-    out = v;
+    std::optional<int32_t> v = engine::ParseWholeNumber(s);
+    if (!v) return false;
+    out = *v;
     return true;
 }
 

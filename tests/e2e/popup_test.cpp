@@ -141,6 +141,19 @@ TEST_F(PopupTest, ReviewYesOpensTheStorePageAndIsNeverAskedAgain) {
     EXPECT_EQ(PlayerPrefs::GetInt("onreview"), 1);
     ASSERT_EQ(engine::Application::openedURLs().size(), opened + 1);
     EXPECT_TRUE(ui->uiClear->Active());
+    // The next clear goes straight to the clear popup: the question never comes back.
+    ui->uiClear->BaseClose();
+    StartStage(1);
+    gm()->GameClear(3);
+    bool asked = false;
+    RunUntil(
+        [&] {
+            asked = asked || ui->commonPopup->Active();
+            return ui->uiClear->Active();
+        },
+        4);
+    EXPECT_TRUE(ui->uiClear->Active());
+    EXPECT_FALSE(asked);
 }
 
 TEST_F(PopupTest, DamagedReviewTimeStillLeadsToAPopup) {
@@ -265,14 +278,18 @@ TEST_F(PopupTest, PagesOpenFromThePausePopup) {
 
 TEST_F(PopupTest, StageSelectTakesOnlyWholeNumbers) {
     ui->pausePopup->Open();
+    // The scene's field takes digits only; a free-text field shows what other text does.
+    ui->pausePopup->field->contentType = engine::InputContentType::Standard;
     ui->pausePopup->field->SetText("abc");
     ui->pausePopup->OnClickStageSelectStart();
     EXPECT_TRUE(ui->pausePopup->Active());
-    ui->pausePopup->field->SetText("1");
+    ui->pausePopup->field->SetText(" +2");
     ui->pausePopup->OnClickStageSelectStart();
     EXPECT_FALSE(ui->pausePopup->Active());
     EXPECT_EQ(Time::timeScale, 1);
-    EXPECT_TRUE(gm()->IsFade || ui->uiFade.Get() != nullptr);
+    EXPECT_TRUE(ui->uiFade->IsFade());
+    RunUntil([&] { return gm()->GameState() == GAMESTATE::WAIT; }, 3);
+    EXPECT_EQ(gm()->StageNum(), 2);
 }
 
 TEST_F(PopupTest, BonusNoButtonShowsAfterThreeSecondsAndBackDeclines) {

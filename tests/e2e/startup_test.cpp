@@ -181,7 +181,8 @@ TEST_F(StartupTest, StartStageButtonTakesATypedNumber) {
     app->field->SetText("abc");
     app->OnClickStartStage();
     EXPECT_FALSE(engine::SceneManager::HasPendingLoad());
-    app->field->SetText("12");
+    // Text that parses as an integer, white space and sign included.
+    app->field->SetText(" +12 ");
     app->OnClickStartStage();
     EXPECT_EQ(gm->TempStageNum, 12);
     EXPECT_TRUE(engine::SceneManager::HasPendingLoad());

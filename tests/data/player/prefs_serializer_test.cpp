@@ -128,6 +128,9 @@ TEST_F(PrefsSerializerTest, NumbersAndKeyTests) {
     EXPECT_THROW(PrefsSerializer::GetFloat("word"), engine::Error);
     PrefsSerializer::SetString("big", "2147483648");
     EXPECT_THROW(PrefsSerializer::GetInt("big"), engine::Error);
+    // Text that parses as an integer: white space around it and a sign are part of that.
+    PrefsSerializer::SetString("spaced", " +12 ");
+    EXPECT_EQ(PrefsSerializer::GetInt("spaced"), 12);
 }
 
 TEST_F(PrefsSerializerTest, DamagedStoredTextRaisesAndStaysUnchanged) {
