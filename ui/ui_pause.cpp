@@ -1,6 +1,6 @@
 #include "ui/ui_pause.h"
 
-#include <charconv>
+#include <optional>
 
 #include "data/logic/support_language.h"
 #include "data/player/deployment_settings.h"
@@ -9,6 +9,7 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/whole_number.h"
 #include "engine/platform/application.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/image.h"
@@ -145,15 +146,22 @@ void UIPause::OnClickLanguageBt() {
 }
 
 std::string UIPause::PageFor(const std::string& setting, int language) {
-    // The Korean and Japanese pages are settings of their own when the deployment has them.
-    const char* suffix = language == static_cast<int>(SupportLanguage::kKorean)     ? "Kr"
-                         : language == static_cast<int>(SupportLanguage::kJapanese) ? "Jp"
-                                                                                    : "";
+    // Each language has a page setting of its own ("termsUrlJp"), named like its string
+    // bag; the plain setting serves a language the deployment gives none.
+    const char* suffix = "";
+    switch (static_cast<SupportLanguage>(language)) {
+        case SupportLanguage::kKorean: suffix = "Kr"; break;
+        case SupportLanguage::kEnglish: suffix = "En"; break;
+        case SupportLanguage::kJapanese: suffix = "Jp"; break;
+        case SupportLanguage::kChineseCn: suffix = "Cn"; break;
+        case SupportLanguage::kChineseTw: suffix = "Tw"; break;
+        default: break;
+    }
     if (*suffix) {
         try {
             return DeploymentSettings::Get(setting + suffix);
         } catch (const engine::Error&) {
-            // Not set for this deployment: the English page serves every language.
+            // Not set for this deployment: the plain setting's page.
         }
     }
     return DeploymentSettings::Get(setting);
@@ -177,13 +185,11 @@ void UIPause::OnClickMoreGamesBt() {
 void UIPause::OnClickStageSelectStart() {
     engine::InputField* input = field.Get();
     if (!input) return;
-    const std::string text = input->text();
-    int n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return;
+    std::optional<int> n = engine::ParseWholeNumber(input->text());
+    if (!n) return;
     input->SetText("");
     Close();
-    if (GameManager* gm = GameManager::Instance()) gm->SelectStage(n);
+    if (GameManager* gm = GameManager::Instance()) gm->SelectStage(*n);
 }
 
 }  // namespace Velmora

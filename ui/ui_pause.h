@@ -60,8 +60,8 @@ public:
     void OnClickMoreGamesBt();
     void OnClickStageSelectStart();
 
-    /// The address of a page setting for the current language ("termsUrl" → the Korean,
-    /// Japanese or English page).
+    /// The address of a page setting in `language` ("termsUrl" → "termsUrlJp" for
+    /// Japanese), the plain setting's when the deployment has none for it.
     static std::string PageFor(const std::string& setting, int language);
 
 private:

@@ -267,13 +267,36 @@ TEST_F(PopupTest, LanguageChoiceAppliesOnlyWithOk) {
     EXPECT_TRUE(ui->pausePopup->Background->activeSelf());
 }
 
-TEST_F(PopupTest, PagesOpenFromThePausePopup) {
-    size_t opened = engine::Application::openedURLs().size();
+TEST_F(PopupTest, EachLanguageOpensItsOwnPages) {
+    struct Case {
+        SupportLanguage language;
+        const char* terms;
+        const char* policy;
+    } cases[] = {
+        {SupportLanguage::kKorean, "https://www.velmora.example/ko/terms",
+         "https://www.velmora.example/ko/privacy"},
+        {SupportLanguage::kEnglish, "https://www.velmora.example/terms",
+         "https://www.velmora.example/privacy"},
+        {SupportLanguage::kJapanese, "https://www.velmora.example/ja/terms",
+         "https://www.velmora.example/ja/privacy"},
+        {SupportLanguage::kChineseCn, "https://www.velmora.example/terms",
+         "https://www.velmora.example/privacy"},
+        {SupportLanguage::kChineseTw, "https://www.velmora.example/terms",
+         "https://www.velmora.example/privacy"},
+        {SupportLanguage::kInvalid, "https://www.velmora.example/terms",
+         "https://www.velmora.example/privacy"},
+    };
+    const auto& opened = engine::Application::openedURLs();
     ui->pausePopup->Open();
-    ui->pausePopup->OnClickTerms();
-    ui->pausePopup->OnClickPolicy();
+    for (const Case& c : cases) {
+        DataManager::Instance()->StringBagStorage()->ChangeLanguage(c.language);
+        ui->pausePopup->OnClickTerms();
+        EXPECT_EQ(opened.back(), c.terms) << int(c.language);
+        ui->pausePopup->OnClickPolicy();
+        EXPECT_EQ(opened.back(), c.policy) << int(c.language);
+    }
     ui->pausePopup->OnClickMoreGamesBt();
-    EXPECT_EQ(engine::Application::openedURLs().size(), opened + 3);
+    EXPECT_EQ(opened.back(), "market://search?q=pub:Velmora");
 }
 
 TEST_F(PopupTest, StageSelectTakesOnlyWholeNumbers) {

@@ -193,3 +193,11 @@ TEST(SerializationTest, RebuildsTheMap) {
 }
 
 }  // namespace
+
+// The placeholders have the form of the settings a real deployment puts there.
+TEST(DeploymentSettingsTest, AdSdkKeyHasTheMediationKeyForm) {
+    std::string key = Velmora::DeploymentSettings::AdSdkKey();
+    EXPECT_EQ(key.size(), 86u);
+    for (char c : key)
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') << c;
+}
