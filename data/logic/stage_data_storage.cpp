@@ -30,7 +30,8 @@ const std::string& FirstKeyOf(const PList& plist, int id) {
 // The direct reader. Each step either reads exactly what the property-list reader would
 // build, or gives up (returns false) and leaves the case to that reader: repeated keys,
 // text split by comments or CDATA, wrong kinds and every error. It never accepts a
-// document that the general reader refuses.
+// document that the general reader refuses. Texts are read as written: one with a
+// reference ("&#49;", "&e;") is no number, stage key or point, so it goes to that reader.
 pugi::xml_node NextElement(pugi::xml_node n) {
     while (n && n.type() != pugi::node_element) n = n.next_sibling();
     return n;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <type_traits>
+#include <utility>
 
 #include "engine/assets/resources.h"
 #include "engine/core/error.h"
@@ -123,14 +124,89 @@ bool ParseReal(std::string_view text, F& out) {
     return true;
 }
 
+// The document is parsed without pugixml's own escape handling, which passes an
+// undeclared entity ("&e;") through as text; here the five predefined entities and
+// character references are put back and anything else after a "&" fails like any other
+// malformed document.
+void AppendCodePoint(uint32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// A character reference's number ("#65", "#x41"), 0 when it names no XML character.
+uint32_t CharacterReference(std::string_view ref) {
+    bool hex = ref.size() > 1 && ref[1] == 'x';
+    std::string_view digits = ref.substr(hex ? 2 : 1);
+    uint32_t c = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return 0;
+    bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                   (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    return allowed ? c : 0;
+}
+
+char PredefinedEntity(std::string_view name) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [entity, c] : kEntities)
+        if (name == entity) return c;
+    return 0;
+}
+
+void AppendDecoded(std::string_view raw, std::string& out) {
+    for (size_t amp; (amp = raw.find('&')) != std::string_view::npos;) {
+        out.append(raw.substr(0, amp));
+        raw.remove_prefix(amp + 1);
+        size_t semi = raw.find(';');
+        std::string_view ref = raw.substr(0, semi == std::string_view::npos ? 0 : semi);
+        if (char put = PredefinedEntity(ref)) {
+            out += put;
+        } else if (uint32_t c = ref.size() > 1 && ref[0] == '#' ? CharacterReference(ref) : 0) {
+            AppendCodePoint(c, out);
+        } else if (semi == std::string_view::npos || ref.empty() ||
+                   ref.find_first_of(" \t\r\n&<") != std::string_view::npos) {
+            throw Error("a \"&\" that starts no entity (write it as &amp;)");
+        } else {
+            // Declared in a document type or not at all: the document type is never read.
+            throw Error("unknown entity \"&" + std::string(ref) +
+                        ";\" (only &amp; &lt; &gt; &quot; &apos; and character references are "
+                        "read)");
+        }
+        raw.remove_prefix(semi + 1);
+    }
+    out.append(raw);
+}
+
+// Element text with its references put back; `raw` itself when it has none.
+std::string_view Decoded(const char* raw, std::string& storage) {
+    if (!std::strchr(raw, '&')) return raw;
+    AppendDecoded(raw, storage);
+    return storage;
+}
+
 // All text inside an element (a key or a string may be split by comments or CDATA). The
 // document is parsed with its first text embedded in the element's value; the rest, if
-// any, follows as children.
+// any, follows as children. CDATA is taken as written.
 void AppendText(const pugi::xml_node& e, std::string& out) {
-    out += e.value();
+    AppendDecoded(e.value(), out);
     for (pugi::xml_node n = e.first_child(); n; n = n.next_sibling()) {
         pugi::xml_node_type t = n.type();
-        if (t == pugi::node_pcdata || t == pugi::node_cdata)
+        if (t == pugi::node_pcdata)
+            AppendDecoded(n.value(), out);
+        else if (t == pugi::node_cdata)
             out += n.value();
         else if (t == pugi::node_element)
             AppendText(n, out);
@@ -138,15 +214,15 @@ void AppendText(const pugi::xml_node& e, std::string& out) {
 }
 
 std::string ElementText(const pugi::xml_node& e) {
-    if (!e.first_child()) return e.value();
     std::string out;
+    if (!e.first_child()) return std::string(Decoded(e.value(), out));
     AppendText(e, out);
     return out;
 }
 
 // The same without a copy in the usual case of plain text (number parsing).
 std::string_view ElementTextView(const pugi::xml_node& e, std::string& storage) {
-    if (!e.first_child()) return e.value();
+    if (!e.first_child()) return Decoded(e.value(), storage);
     AppendText(e, storage);
     return storage;
 }
@@ -165,8 +241,8 @@ int LineOf(std::string_view text, ptrdiff_t offset) {
 
 }  // namespace
 
-static_assert(PList::kParseOptions ==
-              (pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata));
+static_assert(PList::kParseOptions == ((pugi::parse_default & ~pugi::parse_escapes) |
+                                       pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata));
 
 const char* PListKindName(PListKind kind) {
     return KindNames[static_cast<int>(kind)];
@@ -364,7 +440,7 @@ struct PListParser {
                 if (Is(name, "string")) {
                     // Slots start as empty text: fill that string rather than rebuild it.
                     auto* text = std::get_if<std::string>(&out.m_value);
-                    if (e.first_child())
+                    if (e.first_child() || std::strchr(e.value(), '&'))
                         out.m_value.emplace<std::string>(ElementText(e));
                     else if (text)
                         text->assign(e.value());

@@ -86,9 +86,10 @@ public:
     explicit PList(const std::string& filePath);
 
     /// pugixml options of Parse: white-space-only text kept ("<string> </string>" is " "),
-    /// the document type skipped, an element's first text stored as its value. Pass them
-    /// when loading a document for the constructor from a document.
-    static constexpr unsigned kParseOptions = 0x0004 | 0x0010 | 0x0020 | 0x0040 | 0x0400 | 0x2000;
+    /// the document type skipped, an element's first text stored as its value, and
+    /// references ("&amp;") left for the reader, which refuses undeclared entities. Pass
+    /// them when loading a document for the constructor from a document.
+    static constexpr unsigned kParseOptions = 0x0004 | 0x0020 | 0x0040 | 0x0400 | 0x2000;
 
     /// Parses XML text. The document type is skipped, never processed or fetched.
     /// `sourceName` only names the text in error messages.

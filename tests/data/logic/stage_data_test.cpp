@@ -251,6 +251,8 @@ TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
                        "</array></array>")),
         PListDoc(Stage("6", "<key>notes</key><dict><key>a</key><array><true/></array></dict>")),
         PListDoc(Stage(" 8 ")),  // blanks around the number
+        PListDoc(Stage("&#57;", "<key>hintpoints</key><array><array><string>&#49;,2</string>"
+                                "</array></array>")),  // character references
         PListDoc(""),
         // Refused, with the general reader's message.
         PListDoc(Stage("5", "<key>notes</key><date>2020-01-01T00:00:00Z</date>")),
@@ -264,6 +266,9 @@ TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
         PListDoc("<key>4</key>"),
         "<plist><array/></plist>",
         "<plist><dict><key>1</key>",
+        PListDoc(Stage("5", "<key>hintpoints</key><array><array><string>1,2&e;</string>"
+                            "</array></array>")),
+        PListDoc(Stage("5", "<key>drawcount</key><integer>3&e;</integer>")),
     };
     for (const std::string& doc : docs) {
         SCOPED_TRACE(doc);
@@ -272,6 +277,11 @@ TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
         EXPECT_EQ(direct.error, general.error);
         ExpectSameRecords(direct.records, general.records);
     }
+    // An undeclared entity fails the table like any malformed document.
+    EXPECT_NE(LoadThrough(true, docs[std::size(docs) - 1]).error.find("unknown entity \"&e;\""),
+              std::string::npos);
+    EXPECT_NE(LoadThrough(true, docs[std::size(docs) - 2]).error.find("unknown entity"),
+              std::string::npos);
     // And the usual form really loads.
     Outcome usual = LoadThrough(true, docs[0]);
     ASSERT_EQ(usual.records.size(), 3u);

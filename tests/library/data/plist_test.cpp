@@ -120,6 +120,14 @@ TEST(PList, MalformedDocumentsFailWithTheirReason) {
         {"<plist><array/></plist>", "<plist> holds no <dict>"},
         {"<dict/>", "no <plist> root element"},
         {"<plist><dict><key>a</key>", "not well-formed XML at line 1"},
+        // References: only the predefined entities and character references exist.
+        {Doc("<key>a</key><string>&e;</string>"), "key \"a\": unknown entity \"&e;\""},
+        {Doc("<key>&e;</key><string>x</string>"), "unknown entity \"&e;\""},
+        {Doc("<key>n</key><integer>1&e;</integer>"), "unknown entity"},
+        {Doc("<key>a</key><array><string>x&e;</string></array>"), "item 0: unknown entity"},
+        {Doc("<key>a</key><string>fish & chips</string>"), "a \"&\" that starts no entity"},
+        {Doc("<key>a</key><string>&#0;</string>"), "unknown entity \"&#0;\""},
+        {Doc("<key>a</key><string>&#xD800;</string>"), "unknown entity"},
     };
     for (const auto& c : cases) {
         std::string error = ErrorOf(c.xml);
@@ -201,10 +209,19 @@ TEST(PList, TheDocumentTypeIsNeverExpanded) {
         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x \"boom\">]>"
         "<plist><dict><key>a</key><string>plain</string></dict></plist>";
     EXPECT_EQ(PList::Parse(xml).GetText("a"), "plain");
-    PList withEntity = PList::Parse(
+    // A reference to it is not read either: the load fails rather than show "&x;".
+    std::string error = ErrorOf(
         "<!DOCTYPE plist [<!ENTITY x \"boom\">]><plist><dict><key>a</key>"
         "<string>&x;</string></dict></plist>");
-    EXPECT_EQ(withEntity.GetText("a").find("boom"), std::string::npos);
+    EXPECT_NE(error.find("unknown entity \"&x;\""), std::string::npos) << error;
+}
+
+TEST(PList, ReferencesAreReadWhereverTextIs) {
+    PList p = PList::Parse(Doc(R"(
+        <key>&#x53;tar&#51;</key><real>&#49;.5</real>
+        <key>s</key><string>&quot;&apos;&#12354;&#x1F36C;<![CDATA[&e;]]>&amp;</string>)"));
+    EXPECT_EQ(p.GetSingle("Star3"), 1.5f);
+    EXPECT_EQ(p.GetText("s"), "\"'\u3042\U0001F36C&e;&");  // CDATA is taken as written
 }
 
 TEST(PList, FromFileAndCopies) {
