@@ -10,7 +10,6 @@
 #include "data/player/user_manager.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/command_line.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_queue.h"
@@ -60,13 +59,10 @@ void ApplicationMain::Start() {
         row->SetActive(engine::CommandLine::Has("dev") || (gm && gm->DrawMode));
     }
     PrepareRun(PrefsReset);
-    DataManager* data = nullptr;
-    try {
-        data = DataManager::Create();
-    } catch (const engine::Error& e) {
-        engine::Log::Error(std::string("Logic data not loaded: ") + e.what());
-        return;
-    }
+    // A table that cannot be loaded raises its error (file and place) to the frame loop,
+    // which ends the run and tells the player: the splash must not wait for data that
+    // never comes, nor let Start open an empty game.
+    DataManager* data = DataManager::Create();
     engine::Ref<ApplicationMain> self(this);
     StartRoutine(data->LoadData([self](bool ok) {
         if (ApplicationMain* app = self.Get()) app->OnDataLoaded(ok);
