@@ -124,6 +124,7 @@ std::future<void> g_depCheck;
 bool g_defaultApp = false;
 std::condition_variable g_depWake;
 bool g_depCancel = false;
+bool g_depHeld = false;
 
 // At exit a check still waiting out its delay answers at once.
 struct DependencyCheckShutdown {
@@ -163,6 +164,14 @@ void SetDependencyStatusForTests(DependencyStatus status) {
     g_depStatus = status;
 }
 
+void HoldDependencyCheckForTests(bool hold) {
+    {
+        std::lock_guard lock(g_depMutex);
+        g_depHeld = hold;
+    }
+    g_depWake.notify_all();
+}
+
 void WaitForDependencyCheck() {
     std::future<void> pending;
     {
@@ -182,6 +191,8 @@ void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
             std::unique_lock lock(g_depMutex);
             if (g_depWake.wait_for(lock, std::chrono::milliseconds(20), [] { return g_depCancel; }))
                 return;
+            g_depWake.wait(lock, [] { return g_depCancel || !g_depHeld; });
+            if (g_depCancel) return;
         }
         if (done) done(status);
     });

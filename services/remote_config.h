@@ -71,6 +71,9 @@ const char* ToString(DependencyStatus status);
 /// stand-in answers Available unless SetDependencyStatusForTests chose another status.
 void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
 void SetDependencyStatusForTests(DependencyStatus status);
+/// Tests: while held, the check does not answer (a slow platform); releasing lets a waiting
+/// check answer at once. Release before WaitForDependencyCheck.
+void HoldDependencyCheckForTests(bool hold);
 /// Blocks until the outstanding dependency check has answered (tests).
 void WaitForDependencyCheck();
 /// Creates the platform's default app instance on first call; true once it exists.

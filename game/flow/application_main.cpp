@@ -10,6 +10,7 @@
 #include "data/player/user_manager.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/command_line.h"
+#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_queue.h"
@@ -134,7 +135,8 @@ engine::Routine ApplicationMain::DefaultSettingRoutine() {
 
 void ApplicationMain::CheckDependencies() {
     // The check answers on a worker thread; stored settings and analytics are main-thread
-    // only, so the answer is handed over through the queue.
+    // only, so the answer is handed over through the queue. It may come after the splash
+    // has gone: the first-open events must not depend on the splash still being there.
     services::CheckAndFixDependenciesAsync([](services::DependencyStatus status) {
         engine::MainThreadQueue::Post(
             [status] { ApplicationMain::OnDependencies(static_cast<int>(status)); });

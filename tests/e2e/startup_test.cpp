@@ -105,9 +105,17 @@ TEST_F(StartupTest, PrefsResetWipesAtEveryStart) {
 
 TEST_F(StartupTest, FirstOpenEventsOnceForANewPlayer) {
     Boot();
-    Splash();
+    // A slow platform: the check answers only after the splash has gone.
+    services::HoldDependencyCheckForTests(true);
+    auto* app = Splash();
+    app->Delay = 0.1f;
     game->Step(2);
     ASSERT_NE(UserManager::Instance(), nullptr);
+    for (int i = 0; i < 60 && engine::SceneManager::GetActiveScene()->name() != "Game"; ++i)
+        game->Step();
+    ASSERT_EQ(engine::SceneManager::GetActiveScene()->name(), "Game");
+    EXPECT_EQ(FirstOpenEvents(), 0);
+    services::HoldDependencyCheckForTests(false);
     FinishChecks();
     EXPECT_EQ(PlayerPrefs::GetInt("firstlog"), 1);
     EXPECT_FALSE(PlayerPrefs::GetString("firstday").empty());

@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/engine_setup.h"
 #include "game/game_setup.h"
+#include "services/remote_config.h"
 
 namespace testing_support {
 
@@ -34,6 +35,9 @@ HeadlessGame::HeadlessGame(std::vector<std::string> args, bool installGame) {
 }
 
 HeadlessGame::~HeadlessGame() {
+    // A dependency check still out would answer into the next test's game.
+    services::HoldDependencyCheckForTests(false);
+    services::WaitForDependencyCheck();
     m_engine.reset();
     engine::CommandLine::ResetValues();
     std::error_code ec;
