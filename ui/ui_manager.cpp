@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
+#include "engine/platform/player_prefs.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 #include "game/flow/game_manager.h"
@@ -60,8 +61,15 @@ void UIManager::StartFirstStage() {
     int stage = (user ? user->userInfo.lastClearStage : 0) + 1;
     if (gm->TempStageNum != 0) stage = gm->TempStageNum;
     if (gm->screenshotmode) stage = 1;
-    if (!gm->CheckStage(stage)) return;
-    gm->StartFirstStage(stage);
+    // Past the last stage (every stage cleared, or a stage number that does not exist): the
+    // message, then the nearest stage there is, which can be played again.
+    engine::Ref<GameManager> manager(gm);
+    bool exists = gm->CheckStage(stage, [manager, stage] {
+        int last = GameManager::LastStage();
+        if (GameManager* g = manager.Get(); g && last >= 1)
+            g->StartFirstStage(std::clamp(stage, 1, last));
+    });
+    if (exists) gm->StartFirstStage(stage);
 }
 
 void UIManager::OpenCommonPopup(UICommonPopup::POPUPTYPE type, const std::string& title,
@@ -135,8 +143,8 @@ void UIManager::Close() {
     OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, UIText("uicommon_exittitle"),
                     UIText("uicommon_exitdesc"), true, [this](bool yes) {
                         if (!yes) return;
-                        if (engine::Application::platform() != engine::RuntimePlatform::Android)
-                            return;
+                        // Yes quits on every platform (a desktop player expects it too).
+                        engine::PlayerPrefs::Save();
                         StartRoutine(ExitRoutine());
                     });
 }

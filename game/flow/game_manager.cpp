@@ -94,12 +94,33 @@ std::shared_ptr<engine::Prefab> GameManager::LoadStageTemplate(int num) {
     return engine::Resources::Load<engine::Prefab>(StagePath(num));
 }
 
-bool GameManager::CheckStage(int num) {
+bool GameManager::CheckStage(int num, std::function<void()> afterMessage) {
     if (LoadStageTemplate(num)) return true;
+    std::function<void(bool)> ok;
+    if (afterMessage) ok = [afterMessage = std::move(afterMessage)](bool) { afterMessage(); };
     if (auto* ui = UIManager::Instance())
         ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, Text("uicommon_failtitle"),
-                            Text("uicommon_working"), false, nullptr);
+                            Text("uicommon_working"), false, std::move(ok));
     return false;
+}
+
+int GameManager::LastStage() {
+    auto exists = [](int n) {
+        return !engine::Resources::FindFile(StagePath(n), ".json").empty();
+    };
+    // Doubling, then halving: a few file tests whatever the number of stages.
+    if (!exists(1)) return 0;
+    int have = 1, missing = 2;
+    while (exists(missing)) {
+        have = missing;
+        if (missing > (1 << 29)) return have;
+        missing *= 2;
+    }
+    while (missing - have > 1) {
+        int mid = have + (missing - have) / 2;
+        (exists(mid) ? have : missing) = mid;
+    }
+    return have;
 }
 
 bool GameManager::HaveNextStage() {

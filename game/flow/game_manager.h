@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -118,8 +119,12 @@ public:
     /// StageMaxDistance = 10, IsTouchable = true.
     void Initialize() override;
 
-    /// True if stage `num` has a template; otherwise shows the not-available popup.
-    bool CheckStage(int num);
+    /// True if stage `num` has a template; otherwise shows the not-available popup, whose
+    /// OK runs `afterMessage` when given.
+    bool CheckStage(int num, std::function<void()> afterMessage = {});
+    /// The highest stage number with a template (stages run from 1 without gaps); 0 when
+    /// there is none.
+    static int LastStage();
     /// True if the template of StageNum + 1 exists; shows nothing.
     bool HaveNextStage();
     /// The template of stage `num`, or nullptr.

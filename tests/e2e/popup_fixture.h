@@ -42,6 +42,7 @@ protected:
         engine::GameObject::Create("Clips")
             ->AddComponent<Velmora::AudioClipBox>()
             ->LoadAudioClips();
+        BeforeGameScene();
         game->LoadScene("Game");
         for (int i = 0; i < 240 && (gm()->IsFade || gm()->GameState() != GAMESTATE::WAIT); ++i)
             game->Step();
@@ -51,6 +52,9 @@ protected:
         engine::Time::timeScale = 1;
         game.reset();
     }
+
+    /// The managers exist, the game scene is not loaded yet (what the player brings along).
+    virtual void BeforeGameScene() {}
 
     GameManager* gm() { return GameManager::Instance(); }
     Velmora::UIInGame* hud() { return Velmora::UIManager::Instance()->inGame.Get(); }

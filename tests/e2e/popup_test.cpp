@@ -402,5 +402,43 @@ TEST_F(PopupFlowTest, ReopeningTheMessageBoxReplacesItsCallbackAndListsItOnce) {
     EXPECT_FALSE(ui->commonPopup->Active());
 }
 
+// A player who has cleared every stage.
+class CampaignDoneTest : public popup_test::GameSceneFixture {
+protected:
+    void BeforeGameScene() override {
+        UserManager::Instance()->userInfo.lastClearStage = GameManager::LastStage();
+    }
+};
+
+TEST_F(CampaignDoneTest, TheMessageThenTheLastStageToPlayAgain) {
+    int last = GameManager::LastStage();
+    ASSERT_GT(last, 1);
+    EXPECT_TRUE(GameManager::LoadStageTemplate(last));
+    EXPECT_FALSE(GameManager::LoadStageTemplate(last + 1));
+    UIManager* ui = UIManager::Instance();
+    ASSERT_TRUE(ui->commonPopup->Active());
+    EXPECT_EQ(ui->commonPopup->textDesc->text,
+              DataManager::Instance()->StringBagStorage()->GetString("uicommon_working"));
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::IDLE);
+    ui->commonPopup->Close();  // OK, as the back key answers it
+    RunUntil([&] { return gm()->GameState() == GAMESTATE::WAIT; }, 3);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::WAIT);
+    EXPECT_EQ(gm()->StageNum(), last);
+    EXPECT_TRUE(hud()->Active());
+}
+
+TEST_F(PopupFlowTest, YesOnTheExitQuestionQuits) {
+    UIManager* ui = UIManager::Instance();
+    ui->Close();
+    ASSERT_TRUE(ui->commonPopup->Active());
+    ui->commonPopup->OnClickNoBt();
+    game->Step(2);
+    EXPECT_FALSE(game->engine().quitRequested());
+    ui->Close();
+    ui->commonPopup->OnClickYesBt();
+    game->Step(2);
+    EXPECT_TRUE(game->engine().quitRequested());
+}
+
 }  // namespace
 }  // namespace Velmora

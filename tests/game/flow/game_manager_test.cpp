@@ -114,6 +114,7 @@ TEST_F(GameManagerTest, ProgressionStartOnlyForANewHighestStage) {
 TEST_F(GameManagerTest, NextStageAtTheLastStageStaysAndShowsTheMessage) {
     int last = 1;
     while (GameManager::LoadStageTemplate(last + 1)) ++last;
+    EXPECT_EQ(GameManager::LastStage(), last);
     StartStage(last);
     gm()->FailCount = 2;
     gm()->NextStage();
