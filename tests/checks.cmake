@@ -1,5 +1,7 @@
-# Every stage must be solvable by its own hint and not by a stroke that touches nothing.
-add_test(NAME verify_stages COMMAND $<TARGET_FILE:sweetink> --headless --verify-stages)
+# Every stage must be a puzzle: its hint clears it, a tiny stroke does not, and (for the
+# redesigned stages) no naive stroke does and the hint uses the stage's mechanics. The
+# stages are shared among a few processes so that the run stays short.
+add_test(NAME verify_stages COMMAND $<TARGET_FILE:sweetink> --headless --verify-stages --jobs 4)
 set_tests_properties(verify_stages PROPERTIES
   ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null"
   TIMEOUT 900)

@@ -68,8 +68,10 @@ void RegisterFlowComponents(engine::ComponentRegistry& r) {
 void InstallDirectStart(engine::Engine& engine) {
     std::optional<int> stage = StageOption();
     if (!stage) return;
-    if (engine::CommandLine::Has("verify-stages"))
-        throw engine::Error("--stage cannot be used with --verify-stages, which picks its stages");
+    for (const char* picks : {"verify-stages", "stage-difficulty"})
+        if (engine::CommandLine::Has(picks))
+            throw engine::Error(std::string("--stage cannot be used with --") + picks +
+                                ", which picks its stages");
     const std::string& scene = engine.options().scene;
     if (scene != "Game")
         throw engine::Error("--stage starts the game scene, not the scene \"" + scene + "\"");
@@ -77,15 +79,39 @@ void InstallDirectStart(engine::Engine& engine) {
 }
 
 void DeclareFlowCommandLine() {
-    engine::CommandLine::Declare(
+    using engine::CommandLine;
+    CommandLine::Declare(
         "verify-stages", "[FIRST-LAST]",
-        "play every stage (or the range) headless: a tiny stroke must not clear it, its hint "
-        "lines must; exit status 1 when one fails");
-    engine::CommandLine::Declare("verify-pictures", "DIR",
-                                 "with --verify-stages: save pictures of every stage in DIR");
-    engine::CommandLine::Declare("stage", "N",
-                                 "start the game scene at stage N, without the splash");
-    engine::CommandLine::Declare("dev", "", "show the makers' controls (the splash's stage field)");
+        "play every stage (or the range) headless and prove it a puzzle: no line or a tiny "
+        "stroke fails, the hint clears it (also roughly drawn), no naive stroke clears it, the "
+        "hint uses its mechanics; exit status 1 when one fails");
+    CommandLine::Declare("verify-pictures", "DIR",
+                         "with --verify-stages: save pictures of each hint run and of every "
+                         "attempt that goes against its check in DIR (made when missing)");
+    CommandLine::Declare("verify-strict", "",
+                         "with --verify-stages: every check on every stage, also on those "
+                         "not redesigned yet");
+    CommandLine::Declare("verify-details", "",
+                         "with --verify-stages: one line per check under each stage's line");
+    CommandLine::Declare("verify-report", "FILE",
+                         "with --verify-stages or --stage-difficulty: the results as JSON");
+    CommandLine::Declare("stage-difficulty", "[FIRST-LAST]",
+                         "draw --samples random strokes within the ink at every stage (or the "
+                         "range) and print the fraction that clears it");
+    CommandLine::Declare("samples", "K", "with --stage-difficulty: strokes per stage (100)");
+    CommandLine::Declare("sample-seed", "S",
+                         "with --stage-difficulty or --verify-stages: the seed of the random "
+                         "strokes and of the jittered hints (1)");
+    CommandLine::Declare("samples-from", "I",
+                         "with --stage-difficulty: number the strokes from I (how --jobs "
+                         "shares a stage's strokes)");
+    CommandLine::Declare("jobs", "N",
+                         "with --verify-stages or --stage-difficulty: share the stages among N "
+                         "processes");
+    CommandLine::Declare("job-part", "",
+                         "this process is one part of a --jobs run (set by that run)");
+    CommandLine::Declare("stage", "N", "start the game scene at stage N, without the splash");
+    CommandLine::Declare("dev", "", "show the makers' controls (the splash's stage field)");
 }
 
 }  // namespace Velmora

@@ -3,75 +3,131 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "ads/ad_manager.h"
 #include "data/logic/data_manager.h"
-#include "data/logic/stage_data.h"
 #include "data/player/user_manager.h"
+#include "engine/assets/resources.h"
 #include "engine/core/command_line.h"
 #include "engine/core/error.h"
-#include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
-#include "engine/core/transform.h"
-#include "engine/input/input.h"
-#include "engine/input/scripted_input.h"
-#include "engine/physics/physics2d.h"
 #include "engine/platform/application.h"
 #include "engine/platform/player_prefs.h"
-#include "engine/render/camera.h"
-#include "engine/render/render_module.h"
-#include "engine/ui/event_system.h"
 #include "game/flow/game_manager.h"
-#include "game/play/game_system.h"
-#include "game/play/line.h"
+#include "game/flow/process_pool.h"
+#include "game/objects/bar.h"
 #include "library/resource_manager.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_in_game.h"
-#include "ui/ui_interface.h"
 #include "ui/ui_manager.h"
 
 namespace Velmora {
 
-using engine::Vec2;
+using nlohmann::json;
 
 namespace {
-
-constexpr int kMaxStages = 999;
-constexpr double kStartupLimit = 10.0;
 
 bool ParseInt(std::string_view s, int& out) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-void CloseEveryPopup() {
-    auto* ui = UIManager::Instance();
-    if (!ui) return;
-    // The plain panel close: a popup's own Close() is its button action (next stage,
-    // retry, …), which must not run here.
-    while (!ui->uiHistoryList.empty()) {
-        size_t before = ui->uiHistoryList.size();
-        if (UIInterface* p = ui->uiHistoryList.back().Get()) p->UIInterface::Close();
-        if (ui->uiHistoryList.size() == before) ui->uiHistoryList.pop_back();
+void Print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+json ReportJson(const StageReport& r) {
+    json checks = json::array();
+    for (const auto& c : r.checks)
+        checks.push_back({{"name", c.name},
+                          {"state", c.state == CheckResult::State::Ok       ? "ok"
+                                    : c.state == CheckResult::State::Failed ? "failed"
+                                                                            : "skipped"},
+                          {"detail", c.detail}});
+    json touched = json::array();
+    for (const auto& t : r.touched)
+        touched.push_back({{"kind", t.kind}, {"name", t.name}, {"path", t.path}, {"direct", t.direct}});
+    const StageFigures& f = r.figures;
+    return {{"stage", r.stage},
+            {"ok", r.ok},
+            {"strict", r.strict},
+            {"summary", r.SummaryLine()},
+            {"details", r.DetailLines()},
+            {"checks", checks},
+            {"touched", touched},
+            {"hintLength", r.hintLength},
+            {"ink", r.ink},
+            {"hintLines", r.hintLines},
+            {"figures",
+             {{"verdict", f.verdict},
+              {"clearTime", f.clearTime},
+              {"inkUsed", f.inkUsed},
+              {"jitterCleared", f.jitterCleared},
+              {"jitterTries", f.jitterTries},
+              {"naiveCleared", f.naiveCleared},
+              {"naiveTotal", f.naiveTotal},
+              {"touched", f.touched}}}};
+}
+
+StageReport ReportFromJson(const json& j) {
+    StageReport r;
+    r.stage = j.at("stage").get<int>();
+    r.ok = j.at("ok").get<bool>();
+    r.strict = j.at("strict").get<bool>();
+    for (const auto& t : j.at("touched"))
+        r.touched.push_back({t.at("kind").get<std::string>(), t.at("name").get<std::string>(),
+                             t.at("path").get<std::string>(), t.at("direct").get<bool>()});
+    for (const auto& c : j.at("checks")) {
+        const std::string s = c.at("state").get<std::string>();
+        r.checks.push_back({c.at("name").get<std::string>(),
+                            s == "ok"       ? CheckResult::State::Ok
+                            : s == "failed" ? CheckResult::State::Failed
+                                            : CheckResult::State::Skipped,
+                            c.at("detail").get<std::string>()});
     }
-    ui->SetIndicator(false);
+    r.hintLength = j.at("hintLength").get<float>();
+    r.ink = j.at("ink").get<float>();
+    r.hintLines = j.at("hintLines").get<int>();
+    const json& f = j.at("figures");
+    r.figures.measured = true;
+    r.figures.verdict = f.at("verdict").get<std::string>();
+    r.figures.clearTime = f.at("clearTime").get<float>();
+    r.figures.inkUsed = f.at("inkUsed").get<float>();
+    r.figures.jitterCleared = f.at("jitterCleared").get<int>();
+    r.figures.jitterTries = f.at("jitterTries").get<int>();
+    r.figures.naiveCleared = f.at("naiveCleared").get<int>();
+    r.figures.naiveTotal = f.at("naiveTotal").get<int>();
+    r.figures.touched = f.at("touched").get<std::vector<std::string>>();
+    return r;
+}
+
+std::string Fraction(int cleared, int tried) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", tried > 0 ? static_cast<double>(cleared) / tried : 0.0);
+    return buf;
+}
+
+std::string SampleLine(int stage, int tried, int cleared, const std::string& error) {
+    if (!error.empty()) return "stage " + std::to_string(stage) + ": FAILED: " + error + "\n";
+    return "stage " + std::to_string(stage) + ": " + Fraction(cleared, tried) + " of random strokes clear it (" +
+           std::to_string(cleared) + " of " + std::to_string(tried) + ")\n";
 }
 
 }  // namespace
 
-StageVerifier::Range StageVerifier::ParseRange(const std::string& text) {
+StageVerifier::Range StageVerifier::ParseRange(const std::string& text, const std::string& option) {
     Range r;
     if (text.empty()) return r;
     auto fail = [&] {
-        throw engine::Error(
-            "command line: --verify-stages expects N or FIRST-LAST (stages from 1), found \"" +
-            text + "\"");
+        throw engine::Error("command line: --" + option +
+                            " expects N or FIRST-LAST (stages from 1), found \"" + text + "\"");
     };
     auto dash = text.find('-');
     if (dash == std::string::npos) {
@@ -86,59 +142,33 @@ StageVerifier::Range StageVerifier::ParseRange(const std::string& text) {
     return r;
 }
 
-StageVerifier::StageVerifier(Range range) : m_range(range), m_stage(range.first) {}
-
-std::optional<Vec2> StageVerifier::FindEmptyPoint(float clearance) {
-    auto* cam = engine::Camera::main();
-    auto* gm = GameManager::Instance();
-    GameSystem* gs = gm ? gm->gameSystem.Get() : nullptr;
-    if (!cam || !gs) return std::nullopt;
-    const float h = cam->orthographicSize;
-    const float w = h * cam->aspect();
-    const Vec2 c = cam->transform()->position().xy();
-    std::vector<Vec2> avoid;
-    for (auto& ref : gs->candyList)
-        if (auto* candy = ref.Get()) avoid.push_back(candy->transform()->position().xy());
-    Vec2 goal{1e6f, 1e6f};
-    if (auto* ham = gs->HamOrigin.Get()) goal = ham->transform()->position().xy();
-
-    std::optional<Vec2> best;
-    float bestScore = -1;
-    for (float y = c.y - h + 1.5f; y <= c.y + h - 2.5f; y += 0.25f) {
-        for (float x = c.x - w + 0.6f; x <= c.x + w - 0.9f; x += 0.25f) {
-            Vec2 p{x, y};
-            bool free = !engine::Physics2D::OverlapPoint(p);
-            for (int k = 0; free && k < 12; ++k) {
-                float a = k * engine::kPi / 6;
-                Vec2 q = p + Vec2(std::cos(a), std::sin(a)) * clearance;
-                if (engine::Physics2D::OverlapPoint(q)) free = false;
-            }
-            if (!free) continue;
-            // Nothing may fall onto it: stay off the column below every candy.
-            bool underCandy = false;
-            for (Vec2 a : avoid)
-                if (std::fabs(a.x - p.x) < 1.2f && p.y < a.y) underCandy = true;
-            if (underCandy) continue;
-            engine::Vec3 screen = cam->WorldToScreenPoint(engine::Vec3(p.x, p.y, 0));
-            if (!engine::EventSystem::RaycastAll(screen.xy()).empty()) continue;
-            float score = Vec2::Distance(p, goal);
-            for (Vec2 a : avoid) score = std::min(score, Vec2::Distance(p, a));
-            if (score > bestScore) {
-                bestScore = score;
-                best = p;
-            }
-        }
+void StageVerifier::PreparePictureDir(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw engine::Error("--verify-pictures: cannot make \"" + dir + "\": " + ec.message());
+    if (!fs::is_directory(dir)) throw engine::Error("--verify-pictures: \"" + dir + "\" is not a folder");
+    const fs::path probe = fs::path(dir) / (".write-test-" + std::to_string(::getpid()));
+    {
+        std::ofstream f(probe);
+        if (!f || !(f << "x") || !f.flush())
+            throw engine::Error("--verify-pictures: cannot write into \"" + dir + "\"");
     }
-    return best;
+    fs::remove(probe, ec);
 }
 
-void StageVerifier::Picture(const char* what) {
-    if (m_pictureDir.empty()) return;
-    if (auto* r = engine::RenderModule::Get())
-        r->SaveScreenshot(m_pictureDir + "/Stage" + std::to_string(m_stage) + "_" + what + ".png");
-}
+StageVerifier::StageVerifier(Settings settings)
+    : m_settings(std::move(settings)), m_stage(m_settings.range.first) {}
+
+StageVerifier::~StageVerifier() = default;
 
 void StageVerifier::OnStart() {
+    if (m_settings.jobs > 1 && !m_settings.jobPart) {
+        // The parts do the playing; this process only shares out the stages and gathers.
+        RunJobs();
+        m_phase = Phase::Done;
+        return;
+    }
     // The attempts clear stages and count failures: without an explicit --data-dir they
     // play in a fresh folder so that the player's own progress is never touched.
     if (engine::CommandLine::Has("data-dir")) return;
@@ -158,6 +188,10 @@ void StageVerifier::OnShutdown() {
     std::filesystem::remove_all(m_tempDataDir, ec);
 }
 
+bool StageVerifier::StageExists(int stage) const {
+    return !engine::Resources::FindFile(GameManager::StagePath(stage), ".json").empty();
+}
+
 void StageVerifier::Boot() {
     // The managers the start-up scene would have made.
     Library::ResourceManager::Create();
@@ -171,228 +205,273 @@ void StageVerifier::Boot() {
     m_phaseStart = engine::Time::time;
 }
 
-bool StageVerifier::LoadAttempt() {
-    auto* gm = GameManager::Instance();
-    CloseEveryPopup();
-    engine::ScriptedInput::Clear();
-    m_steps.clear();
-    m_nextStep = 0;
-    m_sawCandyBelow = m_sawEndWait = false;
-    engine::Time::timeScale = 1;
-    if (!GameManager::LoadStageTemplate(m_stage)) return false;
-    gm->isHintShow = false;
-    gm->DrawMode = false;
-    gm->DeleteStage();
-    gm->StageInit(m_stage);
-    gm->SetGameState(GAMESTATE::WAIT);
-    if (UIInGame* hud = UIInGame::Current()) hud->Open();
-    return gm->gameSystem.Get() != nullptr;
+void StageVerifier::StartStage() {
+    if (m_settings.mode == Mode::Verify)
+        m_check = std::make_unique<StageCheckRun>(m_stage, m_settings.verify);
+    else
+        m_sample = std::make_unique<StageSampleRun>(m_stage, m_settings.sampleFrom,
+                                                    m_settings.samples, m_settings.seed);
 }
 
-void StageVerifier::QueueStroke(const std::vector<Vec2>& points) {
-    if (points.empty()) return;
-    m_steps.push_back({0, points[0]});
-    for (size_t i = 1; i < points.size(); ++i) m_steps.push_back({1, points[i]});
-    m_steps.push_back({2, points.back()});
-    m_steps.push_back({3, points.back()});
-}
-
-void StageVerifier::PlayQueuedInput() {
-    if (m_nextStep >= m_steps.size()) return;
-    const Step& s = m_steps[m_nextStep++];
-    engine::InputEvent e;
-    e.button = 0;
-    e.position = s.world;
-    e.inWorld = true;
-    e.hasPosition = true;
-    switch (s.kind) {
-        case 0:
-            e.type = engine::InputEvent::Type::MouseDown;
-            break;
-        case 1:
-            e.type = engine::InputEvent::Type::MouseMove;
-            break;
-        case 2:
-            e.type = engine::InputEvent::Type::MouseUp;
-            break;
-        default:
-            return;
+void StageVerifier::StageDone() {
+    if (m_check) {
+        m_results.push_back(m_check->report());
+        const StageReport& r = m_results.back();
+        // A part's lines are passed on by the process that started it, in stage order.
+        std::string text = r.SummaryLine() + "\n";
+        if (m_settings.details) text += r.DetailLines();
+        Print(text);
+        m_check.reset();
+    } else if (m_sample) {
+        m_samples.push_back({m_stage, m_sample->tried(), m_sample->cleared(), m_sample->error()});
+        if (!m_settings.jobPart) {
+            const Sample& s = m_samples.back();
+            Print(SampleLine(s.stage, s.tried, s.cleared, s.error));
+        }
+        m_sample.reset();
     }
-    engine::ScriptedInput::Inject(e);
-}
-
-std::string StageVerifier::FailReason() const {
-    if (m_sawCandyBelow) return "a candy fell below the view";
-    if (m_sawEndWait) return "the candies came to rest away from the goal";
-    return "a candy touched a thorn";
-}
-
-void StageVerifier::Report(const Result& r) {
-    std::printf("stage %d: %s%s%s\n", r.stage, r.ok ? "ok" : "FAILED", r.detail.empty() ? "" : ": ",
-                r.detail.c_str());
-    std::fflush(stdout);
-    m_results.push_back(r);
-}
-
-void StageVerifier::NextStage() {
     ++m_stage;
-    const bool more = m_range.last == 0
-                          ? m_stage <= kMaxStages && GameManager::LoadStageTemplate(m_stage)
-                          : m_stage <= m_range.last;
-    m_phase = more ? Phase::StartControl : Phase::Done;
-    if (m_phase != Phase::Done) return;
+    const bool more = m_settings.range.last == 0 ? m_stage <= kMaxStages && StageExists(m_stage)
+                                                 : m_stage <= m_settings.range.last;
+    if (more)
+        StartStage();
+    else
+        Finish();
+}
+
+void StageVerifier::Finish() {
+    m_phase = Phase::Done;
     int failed = 0;
-    for (auto& r : m_results) failed += r.ok ? 0 : 1;
-    std::printf("verified %zu stage(s): %zu ok, %d failed\n", m_results.size(),
-                m_results.size() - static_cast<size_t>(failed), failed);
-    std::fflush(stdout);
-    if (auto* e = engine::Engine::Get()) e->RequestQuit(failed == 0 && !m_results.empty() ? 0 : 1);
+    for (const auto& r : m_results) failed += r.ok ? 0 : 1;
+    for (const auto& s : m_samples) failed += s.error.empty() ? 0 : 1;
+    const size_t count = m_results.size() + m_samples.size();
+    if (!m_settings.jobPart) {
+        if (m_settings.mode == Mode::Verify) {
+            Print("verified " + std::to_string(count) + " stage(s): " +
+                  std::to_string(count - static_cast<size_t>(failed)) + " ok, " +
+                  std::to_string(failed) + " failed\n");
+            PrintCoverage();
+        } else {
+            Print("sampled " + std::to_string(count) + " stage(s), " +
+                  std::to_string(m_settings.samples) + " random strokes each (seed " +
+                  std::to_string(m_settings.seed) + ")\n");
+        }
+    }
+    WriteReport();
+    if (auto* e = engine::Engine::Get()) e->RequestQuit(failed == 0 && count > 0 ? 0 : 1);
+}
+
+void StageVerifier::PrintCoverage() const {
+    if (m_results.size() < 10) return;
+    // What the campaign as a whole must show: every kind on some hints' paths, and a share
+    // of two-line stages. Reported, not judged: a range of stages is no campaign.
+    std::map<std::string, std::set<int>> stagesOf;
+    for (const auto& r : m_results)
+        for (const auto& t : r.touched) stagesOf[t.kind].insert(r.stage);
+    std::string few, never;
+    int enough = 0;
+    for (int k = 0; k < kBarTypeCount; ++k) {
+        const std::string kind(BarTypeName(static_cast<BarType>(k)));
+        auto it = stagesOf.find(kind);
+        const size_t n = it == stagesOf.end() ? 0 : it->second.size();
+        if (n >= 3)
+            ++enough;
+        else if (n > 0)
+            few += (few.empty() ? "" : ", ") + kind + " (" + std::to_string(n) + ")";
+        else
+            never += (never.empty() ? "" : ", ") + kind;
+    }
+    Print("obstacle kinds on the hints' paths in 3 or more stages: " + std::to_string(enough) +
+          " of " + std::to_string(kBarTypeCount) + (few.empty() ? "" : "; fewer: " + few) +
+          (never.empty() ? "" : "; never: " + never) + "\n");
+}
+
+void StageVerifier::WriteReport() const {
+    if (m_settings.reportFile.empty()) return;
+    json j = json::object();
+    json verify = json::array(), difficulty = json::array();
+    for (const auto& r : m_results) verify.push_back(ReportJson(r));
+    for (const auto& s : m_samples)
+        difficulty.push_back({{"stage", s.stage}, {"tried", s.tried}, {"cleared", s.cleared},
+                              {"error", s.error}, {"seed", m_settings.seed}});
+    j["verify"] = verify;
+    j["difficulty"] = difficulty;
+    std::ofstream f(m_settings.reportFile, std::ios::binary | std::ios::trunc);
+    if (!(f << j.dump(1) << "\n") || !f.flush())
+        std::fprintf(stderr, "--verify-report: cannot write \"%s\"\n", m_settings.reportFile.c_str());
+}
+
+void StageVerifier::RunJobs() {
+    namespace fs = std::filesystem;
+    std::vector<int> stages;
+    const Range r = m_settings.range;
+    for (int s = r.first; r.last == 0 ? s <= kMaxStages && StageExists(s) : s <= r.last; ++s)
+        stages.push_back(s);
+
+    const fs::path dir = fs::temp_directory_path() /
+                         ("sweetink-jobs-" + std::to_string(static_cast<long long>(::getpid())));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    const std::string self = ProcessPool::SelfPath();
+
+    // The parts: one stage each; the sampler also splits a stage's strokes when there are
+    // fewer stages than processes. Sample numbers, and so the strokes, do not depend on it.
+    struct Part {
+        int stage, from, count;
+        std::string report;
+    };
+    std::vector<Part> parts;
+    const bool sampling = m_settings.mode == Mode::Difficulty;
+    const int splits = sampling && !stages.empty()
+                           ? std::max(1, std::min(m_settings.samples,
+                                                  (m_settings.jobs + static_cast<int>(stages.size()) - 1) /
+                                                      static_cast<int>(stages.size())))
+                           : 1;
+    for (int s : stages)
+        for (int k = 0; k < splits; ++k) {
+            const int from = m_settings.samples * k / splits;
+            const int to = m_settings.samples * (k + 1) / splits;
+            parts.push_back({s, from, to - from,
+                             (dir / ("part-" + std::to_string(parts.size()) + ".json")).string()});
+        }
+
+    ProcessPool pool(m_settings.jobs);
+    for (const Part& p : parts) {
+        std::vector<std::string> args{self, "--headless", "--job-part", "--verify-report", p.report};
+        if (engine::CommandLine::Has("resources"))
+            args.insert(args.end(), {"--resources", *engine::CommandLine::Get("resources")});
+        if (sampling) {
+            args.insert(args.end(), {"--stage-difficulty", std::to_string(p.stage), "--samples",
+                                     std::to_string(p.count), "--samples-from", std::to_string(p.from),
+                                     "--sample-seed", std::to_string(m_settings.seed)});
+        } else {
+            args.insert(args.end(), {"--verify-stages", std::to_string(p.stage)});
+            if (m_settings.verify.strict) args.push_back("--verify-strict");
+            if (m_settings.details) args.push_back("--verify-details");
+            if (!m_settings.verify.pictureDir.empty())
+                args.insert(args.end(), {"--verify-pictures", m_settings.verify.pictureDir});
+        }
+        pool.Add(std::move(args));
+    }
+
+    size_t printed = 0;
+    std::map<int, Sample> sampled;
+    auto gather = [&](size_t i) {
+        const Part& p = parts[i];
+        const auto& job = pool.job(i);
+        json j;
+        bool read = false;
+        if (std::ifstream f(p.report); f) {
+            try {
+                f >> j;
+                read = true;
+            } catch (const json::exception&) {
+            }
+        }
+        std::string trouble;
+        if (!read)
+            trouble = "the verifier process for it ended with status " + std::to_string(job.status) +
+                      (job.err.empty() ? "" : ": " + job.err.substr(job.err.size() > 600 ? job.err.size() - 600 : 0));
+        if (!sampling) {
+            if (read && !j.at("verify").empty()) {
+                m_results.push_back(ReportFromJson(j.at("verify").front()));
+                Print(job.out);
+            } else {
+                StageReport bad;
+                bad.stage = p.stage;
+                bad.checks.push_back({"process", CheckResult::State::Failed, trouble});
+                m_results.push_back(bad);
+                Print(bad.SummaryLine() + "\n");
+            }
+            return;
+        }
+        Sample& s = sampled[p.stage];
+        s.stage = p.stage;
+        if (read && !j.at("difficulty").empty()) {
+            const json& d = j.at("difficulty").front();
+            s.tried += d.at("tried").get<int>();
+            s.cleared += d.at("cleared").get<int>();
+            if (!d.at("error").get<std::string>().empty()) s.error = d.at("error").get<std::string>();
+        } else {
+            s.error = trouble;
+        }
+        // The stage's line once its last part is in.
+        if (i + 1 == parts.size() || parts[i + 1].stage != p.stage) {
+            m_samples.push_back(s);
+            Print(SampleLine(s.stage, s.tried, s.cleared, s.error));
+        }
+    };
+    while (printed < parts.size()) {
+        pool.Poll(50);
+        while (printed < parts.size() && pool.job(printed).done) gather(printed++);
+    }
+    fs::remove_all(dir, ec);
+    Finish();
 }
 
 void StageVerifier::EndFrame() {
     auto* gm = GameManager::Instance();
-    const double now = engine::Time::time;
     switch (m_phase) {
         case Phase::Boot:
             // One frame for the start scene's own set-up, then the game scene.
             if (++m_bootFrames >= 2) Boot();
             return;
         case Phase::WaitStartup: {
-            auto* ui = UIManager::Instance();
             bool fading = gm && (gm->IsFade || gm->GameState() == GAMESTATE::HUD);
-            if ((!ui || !fading) || now - m_phaseStart > kStartupLimit) {
-                if (!GameManager::LoadStageTemplate(m_stage)) {
-                    Report({m_stage, false,
-                            "no stage template \"" + GameManager::StagePath(m_stage) + "\""});
-                    m_phase = Phase::Done;
-                    if (auto* e = engine::Engine::Get()) e->RequestQuit(1);
-                    return;
-                }
-                m_phase = Phase::StartControl;
+            if ((UIManager::Instance() && fading) && engine::Time::time - m_phaseStart <= kStartupLimit)
+                return;
+            if (m_settings.range.last == 0 && !StageExists(m_stage)) {
+                Print("stage " + std::to_string(m_stage) + ": FAILED: no stage template \"" +
+                      GameManager::StagePath(m_stage) + "\"\n");
+                m_phase = Phase::Done;
+                if (auto* e = engine::Engine::Get()) e->RequestQuit(1);
+                return;
             }
+            m_phase = Phase::Run;
+            StartStage();
             return;
         }
-        case Phase::StartControl: {
-            if (!LoadAttempt()) {
-                Report({m_stage, false,
-                        "no stage template \"" + GameManager::StagePath(m_stage) + "\""});
-                NextStage();
-                return;
-            }
-            auto p = FindEmptyPoint(0.6f);
-            if (!p) {
-                m_controlOk = false;
-                m_controlDetail = "no empty spot for the control stroke";
-                m_afterSettle = Phase::StartHint;
-                m_phase = Phase::Settle;
-                m_phaseStart = now;
-                return;
-            }
-            QueueStroke({*p, *p + Vec2(kTinyStroke, 0)});
-            m_strokeStart = now;
-            m_phase = Phase::Control;
-            PlayQueuedInput();
-            return;
-        }
-        case Phase::Control: {
-            PlayQueuedInput();
-            GAMESTATE s = gm->GameState();
-            bool decided = false;
-            if (s == GAMESTATE::WIN) {
-                m_controlOk = false;
-                m_controlDetail = "cleared by a tiny stroke that touches nothing";
-                decided = true;
-            } else if (s == GAMESTATE::DIE || now - m_strokeStart > kControlLimit) {
-                m_controlOk = true;
-                decided = true;
-            }
-            if (decided) {
-                m_afterSettle = Phase::StartHint;
-                m_phase = Phase::Settle;
-                m_phaseStart = now;
-            }
-            return;
-        }
-        case Phase::StartHint: {
-            if (!LoadAttempt()) {
-                Report({m_stage, false, "the stage could not be loaded again"});
-                NextStage();
-                return;
-            }
-            const StageData* rec = gm->StageData();
-            if (!rec || rec->points->empty()) {
-                Finish(false,
-                       rec ? "its StageSpec record has no hint polylines" : "no StageSpec record");
-                return;
-            }
-            Picture("start");
-            for (const auto& poly : *rec->points) QueueStroke(poly);
-            m_drawnPicture = false;
-            m_strokeStart = now;
-            m_phase = Phase::Hint;
-            PlayQueuedInput();
-            return;
-        }
-        case Phase::Hint: {
-            if (!m_drawnPicture && m_nextStep >= m_steps.size()) {
-                m_drawnPicture = true;
-                Picture("drawn");
-            }
-            PlayQueuedInput();
-            GameSystem* gs = gm->gameSystem.Get();
-            GAMESTATE s = gm->GameState();
-            if (s == GAMESTATE::WIN) {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "cleared in %.1f s", now - m_strokeStart);
-                Finish(true, buf);
-                return;
-            }
-            if (s == GAMESTATE::DIE) {
-                Finish(false, "hint attempt failed: " + FailReason());
-                return;
-            }
-            if (now - m_strokeStart > kClearLimit) {
-                Finish(false, "hint attempt not cleared within 20 s");
-                return;
-            }
-            if (gs) {
-                m_sawCandyBelow = false;
-                for (auto& ref : gs->candyList)
-                    if (auto* c = ref.Get())
-                        if (c->activeSelf() && c->transform()->localPosition().y < gs->under + 0.5f)
-                            m_sawCandyBelow = true;
-                m_sawEndWait = gs->isEndWait && gs->candyWaitTime <= 0;
-            }
-            return;
-        }
-        case Phase::Settle:
-            if (now - m_phaseStart >= kSettleTime) m_phase = m_afterSettle;
-            return;
-        case Phase::Advance:
-            NextStage();
+        case Phase::Run:
+            if ((m_check && m_check->Step()) || (m_sample && m_sample->Step())) StageDone();
             return;
         case Phase::Done:
             return;
     }
 }
 
-void StageVerifier::Finish(bool ok, const std::string& detail) {
-    Picture("end");
-    Result r{m_stage, ok && m_controlOk, ""};
-    if (!m_controlOk) r.detail = "control: " + m_controlDetail;
-    if (!detail.empty()) r.detail += (r.detail.empty() ? "" : "; ") + detail;
-    Report(r);
-    m_afterSettle = Phase::Advance;
-    m_phase = Phase::Settle;
-    m_phaseStart = engine::Time::time;
-}
-
 void InstallStageVerifier(engine::Engine& engine) {
-    if (!engine::CommandLine::Has("verify-stages")) return;
-    auto range = StageVerifier::ParseRange(engine::CommandLine::Get("verify-stages").value_or(""));
-    auto verifier = std::make_unique<StageVerifier>(range);
-    if (auto dir = engine::CommandLine::Get("verify-pictures")) verifier->SetPictureDir(*dir);
-    engine.AddModule(std::move(verifier));
+    using engine::CommandLine;
+    const bool verify = CommandLine::Has("verify-stages");
+    const bool difficulty = CommandLine::Has("stage-difficulty");
+    if (!verify && !difficulty) return;
+    if (verify && difficulty)
+        throw engine::Error("command line: --verify-stages and --stage-difficulty cannot run together");
+    StageVerifier::Settings s;
+    s.mode = verify ? StageVerifier::Mode::Verify : StageVerifier::Mode::Difficulty;
+    const std::string option = verify ? "verify-stages" : "stage-difficulty";
+    s.range = StageVerifier::ParseRange(CommandLine::Get(option).value_or(""), option);
+    s.jobs = CommandLine::GetInt("jobs", 1, 64).value_or(1);
+    s.verify.strict = CommandLine::Has("verify-strict");
+    s.details = CommandLine::Has("verify-details") ||
+                (s.range.last != 0 && s.range.first == s.range.last && !CommandLine::Has("job-part"));
+    s.reportFile = CommandLine::Get("verify-report").value_or("");
+    s.samples = CommandLine::GetInt("samples", 1, 100000).value_or(100);
+    s.seed = static_cast<uint64_t>(CommandLine::GetInt("sample-seed", 0, 1 << 30).value_or(1));
+    s.verify.seed = s.seed;
+    s.sampleFrom = CommandLine::GetInt("samples-from", 0, 1 << 30).value_or(0);
+    s.jobPart = CommandLine::Has("job-part");
+    if (auto dir = CommandLine::Get("verify-pictures")) {
+        if (dir->empty()) throw engine::Error("command line: --verify-pictures needs a folder");
+        StageVerifier::PreparePictureDir(*dir);
+        s.verify.pictureDir = *dir;
+    }
+    if (!s.reportFile.empty()) {
+        std::ofstream probe(s.reportFile, std::ios::app);
+        if (!probe)
+            throw engine::Error("command line: --verify-report: cannot write \"" + s.reportFile + "\"");
+    }
+    engine.AddModule(std::make_unique<StageVerifier>(std::move(s)));
 }
 
 }  // namespace Velmora

@@ -1,108 +1,106 @@
 #pragma once
-#include <optional>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/core/math.h"
+#include "game/flow/stage_checks.h"
 
 namespace Velmora {
 
-/// `--verify-stages [FIRST-LAST]`: proves that every stage is solvable by its own hint and
-/// not by a stroke that touches nothing. For each stage, through the real input path
-/// (scripted mouse strokes into the drawing code): (a) one tiny stroke away from
-/// everything must not clear the stage; (b) after a restart, drawing the stage's hint
-/// polylines must clear it within 20 s of game time. One line per stage; the process
-/// exits non-zero when any stage fails.
+/// `--verify-stages [FIRST-LAST]` and `--stage-difficulty [FIRST-LAST]`: plays every stage (or
+/// the range) headless through the real input path, each attempt from a fresh copy.
+///
+/// The verifier proves a stage is a puzzle: no line and a tiny stroke do not clear it; its
+/// hint does, within 20 s, and still does with every point moved by up to 0.05 (4 of 5
+/// seeded tries); from stage 11 on no naive stroke clears it; each hint line alone fails on
+/// a stage listed as needing two; the hint's run touches the mechanics its manifest lists.
+/// Stages whose manifest says they are not redesigned yet get the first two checks only
+/// (unless --verify-strict). One line per stage; exit status 1 when one fails.
+///
+/// The sampler draws K seeded random strokes within the ink at each stage and prints the
+/// fraction that clears it.
+///
+/// With --jobs N the work is shared among N copies of this program, each a process of its
+/// own (the game's singletons allow one stage per process); the output keeps stage order.
 class StageVerifier : public engine::EngineModule {
 public:
-    /// Game seconds a hinted attempt may take, counted from its first stroke.
-    static constexpr double kClearLimit = 20.0;
-    /// Game seconds the tiny stroke's attempt is watched.
-    static constexpr double kControlLimit = 20.0;
-    /// Game seconds given to the end of an attempt before the next one (popups settle).
-    static constexpr double kSettleTime = 2.5;
-    /// Length of the control stroke, world units.
-    static constexpr float kTinyStroke = 0.3f;
+    /// Game seconds the start-up may take before the checks begin anyway.
+    static constexpr double kStartupLimit = 10.0;
+    /// Stages looked for when the range has no end.
+    static constexpr int kMaxStages = 999;
+
+    enum class Mode { Verify, Difficulty };
 
     struct Range {
         int first = 1;
         int last = 0;  ///< 0: up to the last stage that has a template
     };
-    /// Parses "", "N" or "FIRST-LAST"; throws engine::Error naming the option otherwise.
-    static Range ParseRange(const std::string& text);
+    /// Parses "", "N" or "FIRST-LAST"; throws engine::Error naming `option` otherwise.
+    static Range ParseRange(const std::string& text, const std::string& option = "verify-stages");
 
-    struct Result {
-        int stage = 0;
-        bool ok = false;
-        std::string detail;
+    struct Settings {
+        Mode mode = Mode::Verify;
+        Range range;
+        int jobs = 1;
+        VerifyOptions verify;
+        /// Print each check's line under the stage's line.
+        bool details = false;
+        /// JSON file of the results ("" for none).
+        std::string reportFile;
+        int samples = 100;
+        uint64_t seed = 1;
+        /// Number of the first sample (a part of a --jobs run samples a share of a stage).
+        int sampleFrom = 0;
+        /// This process is one part of a --jobs run: no totals, results in the report.
+        bool jobPart = false;
     };
 
-    explicit StageVerifier(Range range);
+    explicit StageVerifier(Settings settings);
+    ~StageVerifier() override;
 
     void OnStart() override;
     void OnShutdown() override;
     void EndFrame() override;
-    /// Saves a picture of each stage (start, hint drawn, end) into `dir`.
-    void SetPictureDir(std::string dir) { m_pictureDir = std::move(dir); }
 
-    const std::vector<Result>& results() const { return m_results; }
+    const std::vector<StageReport>& results() const { return m_results; }
     bool finished() const { return m_phase == Phase::Done; }
 
-    /// A point of the current stage's view at least `clearance` world units from every
-    /// collider and off every candy's fall path, or none.
-    static std::optional<engine::Vec2> FindEmptyPoint(float clearance);
+    /// Makes `dir` when it is missing and proves it can be written; throws engine::Error
+    /// naming the option and the reason otherwise.
+    static void PreparePictureDir(const std::string& dir);
 
 private:
-    enum class Phase {
-        Boot,
-        WaitStartup,
-        StartControl,
-        Control,
-        StartHint,
-        Hint,
-        Settle,
-        Advance,
-        Done
+    enum class Phase { Boot, WaitStartup, Run, Done };
+    struct Sample {
+        int stage = 0, tried = 0, cleared = 0;
+        std::string error;
     };
-    enum class Attempt { Control, Hint };
 
     void Boot();
-    bool LoadAttempt();
-    void QueueStroke(const std::vector<engine::Vec2>& points);
-    void PlayQueuedInput();
-    void Finish(bool ok, const std::string& detail);
-    void NextStage();
-    void Report(const Result& r);
-    std::string FailReason() const;
-    void Picture(const char* what);
+    bool StageExists(int stage) const;
+    void StartStage();
+    void StageDone();
+    void Finish();
+    void RunJobs();
+    void WriteReport() const;
+    void PrintCoverage() const;
 
-    Range m_range;
-    int m_stage = 0;
+    Settings m_settings;
     Phase m_phase = Phase::Boot;
-    Phase m_afterSettle = Phase::Done;
-    double m_phaseStart = 0;
-    double m_strokeStart = -1;
+    int m_stage = 0;
     int m_bootFrames = 0;
-    bool m_controlOk = false;
-    std::string m_controlDetail;
-    // Mouse events still to play, one per frame.
-    struct Step {
-        int kind;  // 0 down, 1 move, 2 up, 3 idle
-        engine::Vec2 world;
-    };
-    std::vector<Step> m_steps;
-    size_t m_nextStep = 0;
-    // What the last frames saw, for the failure reason.
-    bool m_sawCandyBelow = false;
-    bool m_sawEndWait = false;
-    std::vector<Result> m_results;
-    std::string m_pictureDir;
+    double m_phaseStart = 0;
+    std::unique_ptr<StageCheckRun> m_check;
+    std::unique_ptr<StageSampleRun> m_sample;
+    std::vector<StageReport> m_results;
+    std::vector<Sample> m_samples;
     std::string m_tempDataDir;
-    bool m_drawnPicture = false;
 };
 
-/// Adds the verifier when --verify-stages was given.
+/// Adds the verifier or the sampler when --verify-stages or --stage-difficulty was given.
+/// Throws engine::Error for a malformed option (a bad range, an unwritable picture folder).
 void InstallStageVerifier(engine::Engine& engine);
 
 }  // namespace Velmora
