@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 
-.PHONY: play test build deps bench clean
+.PHONY: play test build deps bench clean stage stages
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,15 @@ bench: build
 	  "$$b" || failed="$$failed $$(basename $$b)"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed" >&2; exit 1; fi
+
+# A stage designer's loop: `make stage N=21` checks stage 21 (pictures in build/stages/Stage21);
+# `make stages` measures every stage and records the figures in docs/levels.md.
+stage: build
+	@test -n "$(N)" || { echo "usage: make stage N=<stage number> [ARGS=\"--samples 200\"]"; exit 2; }
+	./$(RELEASE_DIR)/stage_tool check $(N) $(ARGS)
+
+stages: build
+	./$(RELEASE_DIR)/stage_tool measure $(ARGS)
 
 clean:
 	rm -rf build
