@@ -289,6 +289,10 @@ int New(const Options& o, int stage) {
         m.stage = stage;
         m.chapter = o.chapter;
         m.figures = {};
+        // A new stage is calibrated from its hint, whatever the old one had pinned.
+        m.redesigned = true;
+        m.ink.reset();
+        m.pencils.reset();
         layout = ReadText(TemplateFile(o, o.from));
         const std::string from = "\"Stage" + std::to_string(o.from) + "\"";
         if (auto at = layout.find(from); at != std::string::npos)

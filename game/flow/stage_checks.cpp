@@ -294,6 +294,9 @@ std::string StageReport::DetailLines() const {
         const char* state = c.state == State::Ok ? "ok" : c.state == State::Failed ? "FAILED" : "skipped";
         out += "  " + c.name + ": " + state + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
     }
+    bool hinted = false;
+    for (const auto& c : checks) hinted |= c.name == "hint";
+    if (!hinted) return out;
     std::string path;
     for (const auto& t : touched)
         path += (path.empty() ? "" : ", ") + t.path + (t.direct ? "" : " (moved another)");

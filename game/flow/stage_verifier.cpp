@@ -163,23 +163,24 @@ StageVerifier::StageVerifier(Settings settings)
 StageVerifier::~StageVerifier() = default;
 
 void StageVerifier::OnStart() {
+    // The attempts clear stages and count failures, and the start scene still loads: without
+    // an explicit --data-dir they play in a fresh folder so that the player's own progress
+    // is never touched.
+    if (!engine::CommandLine::Has("data-dir")) {
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("sweetink-verify-" + std::to_string(static_cast<long long>(::getpid())));
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::filesystem::create_directories(dir);
+        m_tempDataDir = dir.string();
+        engine::Application::Configure(m_tempDataDir, engine::Application::isHeadless());
+        if (engine::PlayerPrefs::isOpen()) engine::PlayerPrefs::Close();
+    }
     if (m_settings.jobs > 1 && !m_settings.jobPart) {
         // The parts do the playing; this process only shares out the stages and gathers.
         RunJobs();
         m_phase = Phase::Done;
-        return;
     }
-    // The attempts clear stages and count failures: without an explicit --data-dir they
-    // play in a fresh folder so that the player's own progress is never touched.
-    if (engine::CommandLine::Has("data-dir")) return;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("sweetink-verify-" + std::to_string(static_cast<long long>(::getpid())));
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir);
-    m_tempDataDir = dir.string();
-    engine::Application::Configure(m_tempDataDir, engine::Application::isHeadless());
-    if (engine::PlayerPrefs::isOpen()) engine::PlayerPrefs::Close();
 }
 
 void StageVerifier::OnShutdown() {
