@@ -23,7 +23,9 @@ enum class AudioClipType : int32_t {
     roll = 12,
     /// The hamster eating an arrived candy.
     eat = 13,
-    Count = 14,
+    /// A star of the clear popup filling.
+    star = 14,
+    Count = 15,
 };
 
 /// The value's name ("Pufflo2"); "" outside the table.

@@ -2,7 +2,10 @@
 
 #include "data/logic/data_manager.h"
 #include "data/logic/string_bag_storage.h"
+#include "engine/anim/animator.h"
 #include "engine/assets/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/render/render_module.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/image.h"
@@ -35,7 +38,8 @@ void ShowTitleSprite(engine::Image* image,
 }
 
 void UIClear::Describe(engine::Fields<UIClear>& f) {
-    f("titleSprites", &UIClear::titleSprites)("TitleImage", &UIClear::TitleImage);
+    f("titleSprites", &UIClear::titleSprites)("TitleImage", &UIClear::TitleImage)(
+        "starFills", &UIClear::starFills);
 }
 
 void UIClear::Open() {
@@ -44,6 +48,35 @@ void UIClear::Open() {
     SoundManager::SFX(AudioClipType::success);
     if (GameManager* gm = GameManager::Instance()) gm->IsTouchable = false;
     ShowTitleSprite(TitleImage.Get(), titleSprites);
+    m_filled = 0;
+    for (auto& fill : starFills)
+        if (engine::GameObject* go = fill.Get()) go->SetActive(false);
+    if (!engine::RenderModule::MotionShown()) {
+        for (int i = 0; i < static_cast<int>(starFills.size()); ++i) FillStar(i, false);
+        return;
+    }
+    StartRoutine(StarsRoutine());
+}
+
+engine::Routine UIClear::StarsRoutine() {
+    co_await engine::RealSeconds(kFirstStarDelay);
+    for (int i = 0; i < static_cast<int>(starFills.size()); ++i) {
+        if (i > 0) co_await engine::RealSeconds(kStarInterval);
+        FillStar(i, true);
+    }
+}
+
+void UIClear::FillStar(int index, bool withSound) {
+    engine::GameObject* go = starFills[static_cast<size_t>(index)].Get();
+    m_filled = index + 1;
+    if (!go) return;
+    go->SetActive(true);
+    if (auto* animator = go->GetComponent<engine::Animator>()) {
+        animator->Play("Pop", withSound ? 0 : 1);
+        animator->Sample();
+    }
+    // Each star rings a little higher than the one before.
+    if (withSound) SoundManager::SFX(AudioClipType::star, 1.0f + 0.12f * index);
 }
 
 void UIClear::OnClickNextBt() {

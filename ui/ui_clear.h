@@ -6,6 +6,7 @@
 #include "ui/ui_interface.h"
 
 namespace engine {
+class GameObject;
 class Image;
 class Sprite;
 template <class C>
@@ -24,6 +25,11 @@ public:
     /// One title picture per language: Korean, English, Japanese, simplified, traditional.
     std::vector<std::shared_ptr<engine::Sprite>> titleSprites;
     engine::Ref<engine::Image> TitleImage;
+    /// The filled look of each star, shown one by one with a sound each when it opens.
+    std::vector<engine::Ref<engine::GameObject>> starFills;
+    /// Seconds before the first star, and between two stars.
+    static constexpr float kFirstStarDelay = 0.35f;
+    static constexpr float kStarInterval = 0.28f;
 
     static void Describe(engine::Fields<UIClear>& f);
 
@@ -34,8 +40,14 @@ public:
     /// The plain panel close, without going to the next stage.
     void BaseClose() { UIInterface::Close(); }
 
+    /// Stars filled so far in this opening.
+    int filledStars() const { return m_filled; }
+
 private:
     engine::Routine NextRoutine();
+    engine::Routine StarsRoutine();
+    void FillStar(int index, bool withSound);
+    int m_filled = 0;
 };
 
 }  // namespace Velmora

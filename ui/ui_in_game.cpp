@@ -332,6 +332,7 @@ void UIInGame::OnEnable() {
 }
 
 void UIInGame::OnDisable() {
+    UIInterface::OnDisable();
     if (m_languageListener) StringBagStorage::LanguageChanged.Unsubscribe(m_languageListener);
     m_languageListener = 0;
 }

@@ -2,15 +2,25 @@
 
 #include <algorithm>
 
+#include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
+#include "engine/render/render_module.h"
+#include "engine/ui/canvas.h"
 #include "ui/ui_manager.h"
 
 namespace Velmora {
 
 void UIInterface::Open() {
     if (Active()) return;
+    if (m_closing) {
+        // Opened again while fading out: the fade is dropped and the panel comes back.
+        m_closing = false;
+        ++m_closeGeneration;
+        SetTouchable(true);
+    }
     if (UIManager* ui = UIManager::Instance()) ui->uiHistoryList.push_back(this);
     gameObject()->SetActive(true);
+    PlayMotion("Open");
 }
 
 void UIInterface::Close() {
@@ -22,11 +32,54 @@ void UIInterface::Close() {
         });
         if (it != list.end()) list.erase(it);
     }
+    if (gameObject()->activeInHierarchy() && PlayMotion("Close")) {
+        m_closing = true;
+        SetTouchable(false);
+        StartRoutine(CloseRoutine(++m_closeGeneration));
+        return;
+    }
     gameObject()->SetActive(false);
 }
 
 bool UIInterface::Active() const {
-    return gameObject() && gameObject()->activeSelf();
+    return gameObject() && gameObject()->activeSelf() && !m_closing;
+}
+
+void UIInterface::OnDisable() {
+    if (!m_closing) return;
+    m_closing = false;
+    ++m_closeGeneration;
+    SetTouchable(true);
+}
+
+bool UIInterface::PlayMotion(const char* state) {
+    auto* animator = gameObject()->GetComponent<engine::Animator>();
+    if (!animator || !animator->HasState(state)) return false;
+    if (!engine::RenderModule::MotionShown()) {
+        animator->Play(state, 1);
+        animator->Sample();
+        return false;
+    }
+    animator->Play(state);
+    animator->Sample();
+    return true;
+}
+
+void UIInterface::SetTouchable(bool touchable) {
+    if (auto* group = gameObject()->GetComponent<engine::CanvasGroup>()) {
+        group->interactable = touchable;
+        group->blocksRaycasts = touchable;
+    }
+}
+
+engine::Routine UIInterface::CloseRoutine(int generation) {
+    auto* animator = gameObject()->GetComponent<engine::Animator>();
+    while (animator && animator->isPlaying() && generation == m_closeGeneration)
+        co_await engine::NextFrame();
+    if (generation != m_closeGeneration) co_return;
+    m_closing = false;
+    SetTouchable(true);
+    gameObject()->SetActive(false);
 }
 
 }  // namespace Velmora

@@ -10,6 +10,8 @@
 #include "engine/core/transform.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
 namespace {
@@ -315,6 +317,13 @@ void Animator::Apply(const AnimationClip& clip, float t) {
                     sr->color = {v[0], v[1], v[2], v[3]};
                 else
                     sr->color.a = v[0];
+            } else if (auto* group = target->GetComponent<CanvasGroup>(); group && p == "alpha") {
+                group->alpha = v[0];  // an interface subtree fades as one
+            } else if (auto* graphic = target->GetComponent<Graphic>()) {
+                if (p == "color")
+                    graphic->color = {v[0], v[1], v[2], v[3]};
+                else
+                    graphic->color.a = v[0];
             }
         } else if (p == "sprite") {
             if (auto* sr = target->GetComponent<SpriteRenderer>()) sr->SetSprite(step->sprite);

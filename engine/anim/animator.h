@@ -15,8 +15,9 @@ class Sprite;
 
 /// One animated property of one object of the animated tree.
 /// Properties: "position" (local, [x, y, z]), "rotation" (local degrees), "scale"
-/// ([x, y, z]), "color" ([r, g, b, a] of the object's SpriteRenderer), "alpha" (of the
-/// SpriteRenderer's colour), "sprite" (a sprite path, switched, not blended) and "active"
+/// ([x, y, z]), "color" ([r, g, b, a] of the object's SpriteRenderer, else of its interface
+/// graphic), "alpha" (of that colour; of the object's CanvasGroup when it has one and no
+/// SpriteRenderer), "sprite" (a sprite path, switched, not blended) and "active"
 /// (true/false, switched). Numbers and vectors are blended linearly between keys.
 struct AnimationTrack {
     /// Path of the object below the animator's object ("" = the animator's own).

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_module.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 namespace {
@@ -69,6 +70,11 @@ void ParticleSystem::Emit(int count) {
     }
     Vec2 origin = transform()->position().xy();
     float base = direction + transform()->rotation();
+    if (inCanvas)
+        if (auto* rt = gameObject()->GetComponent<RectTransform>()) {
+            origin = rt->localToCanvas().Apply({0, 0});
+            base = direction;
+        }
     std::uniform_real_distribution<float> spread(-0.5f, 0.5f);
     for (int i = 0; i < count && static_cast<int>(m_particles.size()) < maxParticles; ++i) {
         float a = (base + spread(m_rng) * spreadAngle) * kDeg2Rad;
@@ -76,6 +82,17 @@ void ParticleSystem::Emit(int count) {
         p.pos = origin;
         p.vel = Vec2{std::cos(a), std::sin(a)} * startSpeed;
         p.life = std::max(1e-3f, startLifetime);
+        // Extra draws only for the settings that ask for them, so older emitters keep
+        // their exact random sequence.
+        if (shapeWidth > 0) p.pos.x += spread(m_rng) * shapeWidth;
+        if (spinSpeed != 0) {
+            p.angle = spread(m_rng) * 360.0f;
+            p.spin = spread(m_rng) * 2 * spinSpeed;
+        }
+        if (!startColors.empty()) {
+            auto k = static_cast<size_t>((spread(m_rng) + 0.5f) * float(startColors.size()));
+            p.color = startColors[std::min(k, startColors.size() - 1)];
+        }
         m_particles.push_back(p);
     }
 }
@@ -104,6 +121,7 @@ void ParticleSystem::Advance(float dt) {
         }
         p.vel.y -= gravity * dt;
         p.pos += p.vel * dt;
+        p.angle += p.spin * dt;
         ++i;
     }
     if (!m_playing) return;
@@ -127,33 +145,60 @@ void ParticleSystem::Advance(float dt) {
 }
 
 void ParticleSystem::Draw(RenderContext& ctx) {
-    if (m_particles.empty()) return;
+    if (m_particles.empty() || inCanvas) return;
+    // The orthographic view maps world to pixels by one scale and an offset.
+    Vec2 origin = ctx.WorldToPixel({0, 0});
+    float scale = ctx.WorldToPixel({1, 0}).x - origin.x;
+    SDL_Texture* tex = BuildQuads(ctx.renderer, origin, scale, 1.0f);
+    if (!tex) return;
+    ctx.DrawGeometry(tex, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
+                     static_cast<int>(m_indices.size()));
+}
+
+SDL_Texture* ParticleSystem::BuildQuads(SDL_Renderer* renderer, Vec2 origin, float scale,
+                                        float alpha) {
+    m_vertices.clear();
+    m_indices.clear();
+    if (m_particles.empty()) return nullptr;
     static SpritePtr white = Sprite::Solid(8, 8);
     Sprite* s = sprite ? sprite.get() : white.get();
     float aspect = s->sourceWidth() > 0 ? s->sourceHeight() / s->sourceWidth() : 1.0f;
-    SDL_Texture* tex = s->GetTexture(
-        ctx.renderer, ctx.pixelsPerUnit * startSize / std::max(1.0f, s->sourceWidth()));
-    if (!tex) return;
-    m_vertices.clear();
-    m_indices.clear();
+    SDL_Texture* tex =
+        s->GetTexture(renderer, scale * startSize / std::max(1.0f, s->sourceWidth()));
+    if (!tex) return nullptr;
+    auto toPixel = [&](Vec2 p) { return Vec2{origin.x + p.x * scale, origin.y - p.y * scale}; };
     for (const Particle& p : m_particles) {
         float f = p.age / p.life;
         float w = startSize * Lerp(1.0f, endSizeFactor, f) * 0.5f;
         float h = w * aspect;
         Color c = startColor;
-        if (fadeOut) c.a *= 1.0f - f;
+        if (!startColors.empty()) c = {c.r * p.color.r, c.g * p.color.g, c.b * p.color.b,
+                                       c.a * p.color.a};
+        if (fadeOut && f > fadeStart) c.a *= 1.0f - (f - fadeStart) / std::max(1e-3f, 1 - fadeStart);
+        c.a *= alpha;
         SDL_Color sc = ToSdl(c);
-        Vec2 a = ctx.WorldToPixel({p.pos.x - w, p.pos.y + h});
-        Vec2 b = ctx.WorldToPixel({p.pos.x + w, p.pos.y - h});
         int base = static_cast<int>(m_vertices.size());
-        m_vertices.push_back({{a.x, a.y}, sc, {0, 0}});
-        m_vertices.push_back({{b.x, a.y}, sc, {1, 0}});
-        m_vertices.push_back({{b.x, b.y}, sc, {1, 1}});
-        m_vertices.push_back({{a.x, b.y}, sc, {0, 1}});
+        if (p.angle == 0) {
+            Vec2 a = toPixel({p.pos.x - w, p.pos.y + h});
+            Vec2 b = toPixel({p.pos.x + w, p.pos.y - h});
+            m_vertices.push_back({{a.x, a.y}, sc, {0, 0}});
+            m_vertices.push_back({{b.x, a.y}, sc, {1, 0}});
+            m_vertices.push_back({{b.x, b.y}, sc, {1, 1}});
+            m_vertices.push_back({{a.x, b.y}, sc, {0, 1}});
+        } else {
+            float r = p.angle * kDeg2Rad, cs = std::cos(r), sn = std::sin(r);
+            auto corner = [&](float x, float y) {
+                Vec2 q = toPixel({p.pos.x + x * cs - y * sn, p.pos.y + x * sn + y * cs});
+                return SDL_FPoint{q.x, q.y};
+            };
+            m_vertices.push_back({corner(-w, h), sc, {0, 0}});
+            m_vertices.push_back({corner(w, h), sc, {1, 0}});
+            m_vertices.push_back({corner(w, -h), sc, {1, 1}});
+            m_vertices.push_back({corner(-w, -h), sc, {0, 1}});
+        }
         m_indices.insert(m_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-    ctx.DrawGeometry(tex, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
-                     static_cast<int>(m_indices.size()));
+    return tex;
 }
 
 void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
@@ -161,7 +206,10 @@ void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
         "startLifetime", &ParticleSystem::startLifetime)("startSpeed", &ParticleSystem::startSpeed)(
         "startSize", &ParticleSystem::startSize)("direction", &ParticleSystem::direction)(
         "spreadAngle", &ParticleSystem::spreadAngle)("gravity", &ParticleSystem::gravity)(
-        "fadeOut", &ParticleSystem::fadeOut)("endSizeFactor", &ParticleSystem::endSizeFactor)(
+        "fadeOut", &ParticleSystem::fadeOut)("fadeStart", &ParticleSystem::fadeStart)(
+        "startColors", &ParticleSystem::startColors)("spinSpeed", &ParticleSystem::spinSpeed)(
+        "shapeWidth", &ParticleSystem::shapeWidth)("inCanvas", &ParticleSystem::inCanvas)(
+        "endSizeFactor", &ParticleSystem::endSizeFactor)(
         "rateOverTime", &ParticleSystem::rateOverTime)("duration", &ParticleSystem::duration)(
         "loop", &ParticleSystem::loop)("playOnAwake", &ParticleSystem::playOnAwake)(
         "maxParticles", &ParticleSystem::maxParticles)("randomSeed", &ParticleSystem::randomSeed)(

@@ -26,12 +26,16 @@ struct FieldTraits<ParticleBurst> {
     static json Write(const ParticleBurst& v) { return json{{"time", v.time}, {"count", v.count}}; }
 };
 
-/// A small sprite emitter in world space: particles leave the object's position in
+/// A small sprite emitter in world space: particles leave the object's position (or a
+/// random point of a horizontal line `shapeWidth` wide through it) in
 /// directions within `spreadAngle` degrees around `direction` (degrees, 90 = up, turned
 /// with the object's rotation), at `startSpeed`, fall with `gravity`, shrink or fade
 /// over their life, and draw with the sprite (a white square when none) tinted by
 /// `startColor`. Emission: `rateOverTime` per second plus `bursts`, over `duration`
 /// seconds, repeated when `loop`. Random numbers come from `randomSeed` (deterministic).
+/// With `inCanvas` the emitter lives in an interface hierarchy: positions, sizes and
+/// speeds are canvas units, and the object's UIParticles graphic draws it among the
+/// interface instead of the world.
 class ParticleSystem : public Renderer {
 public:
     SpritePtr sprite;
@@ -47,8 +51,18 @@ public:
     float spreadAngle = 360.0f;
     /// World units per second squared, downwards (negative: upwards).
     float gravity = 0.0f;
-    /// Alpha runs from the colour's to 0 over the life.
+    /// Alpha runs from the colour's to 0 over the life (from `fadeStart` of it on).
     bool fadeOut = true;
+    /// Fraction of the life before the fade-out begins (0: fade over the whole life).
+    float fadeStart = 0.0f;
+    /// When not empty, each particle takes one of these colours (tinted by startColor).
+    std::vector<Color> startColors;
+    /// Each particle turns at a random rate up to this, degrees per second either way.
+    float spinSpeed = 0.0f;
+    /// Width of the line particles start on, centred on the object (0: its position).
+    float shapeWidth = 0.0f;
+    /// Simulated in canvas units and drawn by the object's UIParticles graphic.
+    bool inCanvas = false;
     /// Size runs from startSize to endSizeFactor x startSize over the life.
     float endSizeFactor = 1.0f;
     float rateOverTime = 0.0f;
@@ -79,12 +93,20 @@ public:
     void OnDisable() override;
     void Update() override;
     void Draw(RenderContext& context) override;
+    /// Builds the living particles' quads into vertices() and indices(), placed at pixel
+    /// origin + (x, -y) x scale of the simulation's space, colours times `alpha`; returns
+    /// the texture to draw them with (nullptr: nothing to draw).
+    SDL_Texture* BuildQuads(SDL_Renderer* renderer, Vec2 origin, float scale, float alpha);
+    const std::vector<SDL_Vertex>& vertices() const { return m_vertices; }
+    const std::vector<int>& indices() const { return m_indices; }
     static void Describe(Fields<ParticleSystem>& f);
 
 private:
     struct Particle {
         Vec2 pos, vel;
         float age = 0, life = 1;
+        float angle = 0, spin = 0;
+        Color color = Color::White();
     };
     void Advance(float dt);
     std::vector<Particle> m_particles;

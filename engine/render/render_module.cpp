@@ -285,6 +285,13 @@ bool RenderModule::drawsThisFrame() const {
     return frames > 0 ? m_frameIndex >= frames : e->quitRequested();
 }
 
+bool RenderModule::MotionShown() {
+    Engine* e = Engine::Get();
+    RenderModule* m = Get();
+    if (!e || !e->headless() || !m) return true;
+    return m->m_alwaysDraw || (!m->m_options.screenshot.empty() && !m->m_screenshotDone);
+}
+
 bool RenderModule::drawsNextRender() const {
     Engine* e = Engine::Get();
     if (!e || !e->headless() || m_alwaysDraw) return true;

@@ -122,6 +122,10 @@ public:
     /// Before this frame's Render: whether it will draw (a headless run that stops on a
     /// quit request rather than after --frames is not foreseen).
     bool drawsNextRender() const;
+    /// Whether motion that only changes the picture (a popup's fade, stars filling one by
+    /// one) is worth its time: false in headless runs that draw nothing (tests, the stage
+    /// verifier), which then show such motion at its end at once.
+    static bool MotionShown();
     /// Headless: draw every frame (pixel tests, benchmarks).
     void SetAlwaysDraw(bool always) { m_alwaysDraw = always; }
     /// Frames drawn so far.

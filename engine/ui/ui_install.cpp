@@ -13,6 +13,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_particles.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
@@ -52,6 +53,7 @@ void InstallUI(Engine& engine) {
     r.Add<Canvas>("Canvas");
     r.Add<CanvasGroup>("CanvasGroup");
     r.Add<Image>("Image");
+    r.Add<UIParticles>("UIParticles");
     r.Add<GradientImage>("GradientImage");
     r.Add<Text>("Text");
     r.Add<Button>("Button");

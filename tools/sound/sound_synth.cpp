@@ -310,6 +310,15 @@ std::vector<Clip> Clips() {
              Finish(b, 0.6, true);
              return b;
          }},
+        {"star",
+         [] {
+             // A bright ding with a sparkle on top (played higher for each later star).
+             Buffer b = Silence(0.5);
+             Mallet(b, 0, NoteHz(88), 0.45, 0.5, false, 0.6);
+             Mallet(b, 0.03, NoteHz(95), 0.3, 0.25, false, 0.3);
+             Finish(b, 0.6, true);
+             return b;
+         }},
         {"line",
          [] {
              Buffer b = Silence(0.04);

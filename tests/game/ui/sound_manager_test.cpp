@@ -156,7 +156,8 @@ TEST(AudioClipBoxTest, LoadsEveryClipOfTheTableByName) {
     for (auto t : {AudioClipType::BGM, AudioClipType::collision, AudioClipType::success,
                    AudioClipType::fail, AudioClipType::Pufflo1, AudioClipType::Pufflo2,
                    AudioClipType::popup, AudioClipType::touch, AudioClipType::line,
-                   AudioClipType::land, AudioClipType::roll, AudioClipType::eat}) {
+                   AudioClipType::land, AudioClipType::roll, AudioClipType::eat,
+                   AudioClipType::star}) {
         auto clip = AudioClipBox::GetAudioClip(t);
         ASSERT_NE(clip, nullptr) << AudioClipName(t);
         EXPECT_GT(clip->length(), 0.01f) << AudioClipName(t);

@@ -1,0 +1,196 @@
+// The interface's motion, measured on pictures of chosen frames: popups scale in past
+// their size and fade out, the clear popup fills its stars one by one with a sound each,
+// confetti falls and fades away.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/anim/particle_system.h"
+#include "engine/core/game_object.h"
+#include "engine/render/render_module.h"
+#include "library/time_utility.h"
+#include "tests/e2e/popup_fixture.h"
+#include "ui/ui_clear.h"
+#include "ui/ui_fail.h"
+
+namespace {
+
+using namespace popup_test;
+
+struct Rgb {
+    int r, g, b;
+};
+
+bool Near(Rgb p, Rgb q, int tolerance) {
+    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
+           std::abs(p.b - q.b) <= tolerance;
+}
+
+class MotionTest : public GameSceneFixture {
+protected:
+    void SetUp() override {
+        GameSceneFixture::SetUp();
+        engine::RenderModule::Get()->SetAlwaysDraw(true);
+        // The repeat rule of the sound manager reads this clock: a frame is 1/60 s on it.
+        Velmora::Library::TimeUtility::SetClock(
+            [this] { return base.AddTicks(static_cast<int64_t>(engine::Time::frameCount) * 166'667); });
+    }
+    void TearDown() override {
+        Velmora::Library::TimeUtility::SetClock({});
+        GameSceneFixture::TearDown();
+    }
+
+    /// Pixels of the frame just drawn in rows [top, bottom) that pass `pick`.
+    int Count(const std::function<bool(Rgb)>& pick, float top = 0, float bottom = 1) {
+        auto* module = engine::RenderModule::Get();
+        SDL_Surface* s = module->ReadOutput();
+        EXPECT_TRUE(s);
+        if (!s) return 0;
+        int n = 0;
+        for (int y = static_cast<int>(top * s->h); y < static_cast<int>(bottom * s->h); ++y) {
+            auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+            for (int x = 0; x < s->w; ++x)
+                n += pick({row[x * 4], row[x * 4 + 1], row[x * 4 + 2]});
+        }
+        SDL_FreeSurface(s);
+        return n;
+    }
+    int HeardStars() {
+        int n = 0;
+        auto clip = Velmora::AudioClipBox::GetAudioClip(Velmora::AudioClipType::star);
+        for (auto& played : Velmora::SoundManager::Instance()->m_lastestPlayingAudioDataList)
+            n += played.clip == clip;
+        return n;
+    }
+
+    Velmora::Library::DateTime base{2026, 3, 15, 12, 0, 0};
+};
+
+// The panel's cream, as the popup's box shows it.
+bool Panel(Rgb p) {
+    return Near(p, {0xFF, 0xF9, 0xF0}, 6);
+}
+
+TEST_F(MotionTest, PopupScalesInPastItsSizeThenFadesOut) {
+    Velmora::UIFail* popup = Velmora::UIManager::Instance()->uiFail.Get();
+    ASSERT_TRUE(popup);
+    game->Step();
+    int hudCream = Count(Panel);  // the HUD has a little of the same cream
+    SDL_Surface* before = engine::RenderModule::Get()->ReadOutput();
+    ASSERT_TRUE(before);
+    auto changed = [&] {
+        SDL_Surface* now = engine::RenderModule::Get()->ReadOutput();
+        int n = 0;
+        for (int y = 0; y < now->h; ++y) {
+            auto* a = static_cast<uint8_t*>(now->pixels) + y * now->pitch;
+            auto* b = static_cast<uint8_t*>(before->pixels) + y * before->pitch;
+            for (int x = 0; x < now->w * 4; x += 4) n += std::abs(a[x + 1] - b[x + 1]) > 8;
+        }
+        SDL_FreeSurface(now);
+        return n;
+    };
+    popup->Open();
+    int first = -1, peak = 0, settled = 0;
+    for (int f = 0; f < 30; ++f) {
+        game->Step();
+        int area = Count(Panel) - hudCream;
+        if (first < 0) first = area;
+        peak = std::max(peak, area);
+        settled = area;
+    }
+    EXPECT_LT(first, settled * 0.7);  // starts small…
+    EXPECT_GT(peak, settled * 1.05);  // …grows past its size…
+    EXPECT_GT(settled, 0);            // …and settles at it
+
+    popup->Close();
+    EXPECT_FALSE(popup->Active());  // closed for the game at once…
+    game->Step();
+    int whole = changed();
+    game->Step(4);
+    int fading = changed();
+    EXPECT_GT(fading, whole / 2);  // …still on the screen for a moment, fading…
+    EXPECT_LT(Count(Panel) - hudCream, settled / 2);
+    game->Step(20);
+    EXPECT_FALSE(popup->gameObject()->activeSelf());
+    EXPECT_EQ(changed(), 0);  // …and gone.
+    SDL_FreeSurface(before);
+
+    // Opened again right away, it comes back whole.
+    popup->Open();
+    popup->Close();
+    popup->Open();
+    game->Step(30);
+    EXPECT_TRUE(popup->Active());
+    EXPECT_NEAR(Count(Panel) - hudCream, settled, settled * 0.02);
+}
+
+TEST_F(MotionTest, ClearPopupFillsItsStarsOneByOneWithASoundEach) {
+    Velmora::UIClear* popup = Velmora::UIManager::Instance()->uiClear.Get();
+    ASSERT_TRUE(popup);
+    auto gold = [](Rgb p) { return Near(p, {0xFF, 0xD5, 0x4A}, 20); };
+    popup->Open();
+    std::vector<int> goldAt, filledAt, heardAt;
+    for (int f = 0; f < 90; ++f) {
+        game->Step();
+        goldAt.push_back(Count(gold, 0, 0.5f));
+        filledAt.push_back(popup->filledStars());
+        heardAt.push_back(HeardStars());
+    }
+    EXPECT_EQ(goldAt[5], 0);  // none at first
+    EXPECT_EQ(filledAt[5], 0);
+    auto firstWith = [&](int stars) {
+        for (size_t i = 0; i < filledAt.size(); ++i)
+            if (filledAt[i] >= stars) return static_cast<int>(i);
+        return -1;
+    };
+    int one = firstWith(1), two = firstWith(2), three = firstWith(3);
+    ASSERT_GT(one, 0);
+    EXPECT_GT(two, one + 10);  // a quarter of a second apart
+    EXPECT_GT(three, two + 10);
+    EXPECT_EQ(heardAt[one], 1);
+    EXPECT_EQ(heardAt[two], 2);
+    EXPECT_EQ(heardAt[three], 3);
+    // Each star adds its gold; the middle one is the largest.
+    int g1 = goldAt[two - 1], g2 = goldAt[three - 1], g3 = goldAt.back();
+    EXPECT_GT(g1, 0);
+    EXPECT_GT(g2, g1 * 2);
+    EXPECT_GT(g3, g2 * 1.3);
+}
+
+TEST_F(MotionTest, ConfettiFallsAndFadesAway) {
+    engine::GameObject* confetti = Velmora::UIManager::Instance()->clearParticle.Get();
+    ASSERT_TRUE(confetti);
+    auto* system = confetti->GetComponent<engine::ParticleSystem>();
+    ASSERT_TRUE(system);
+    game->Step();
+    SDL_Surface* before = engine::RenderModule::Get()->ReadOutput();
+    ASSERT_TRUE(before);
+    // Pixels that differ from the frame without confetti, in a band of rows.
+    auto changed = [&](float top, float bottom) {
+        SDL_Surface* now = engine::RenderModule::Get()->ReadOutput();
+        int n = 0;
+        for (int y = static_cast<int>(top * now->h); y < static_cast<int>(bottom * now->h); ++y) {
+            auto* a = static_cast<uint8_t*>(now->pixels) + y * now->pitch;
+            auto* b = static_cast<uint8_t*>(before->pixels) + y * before->pitch;
+            for (int x = 0; x < now->w * 4; x += 4)
+                n += std::abs(a[x] - b[x]) + std::abs(a[x + 1] - b[x + 1]) > 40;
+        }
+        SDL_FreeSurface(now);
+        return n;
+    };
+    confetti->SetActive(true);
+    game->Step(20);
+    int topEarly = changed(0, 0.33f), middleEarly = changed(0.33f, 0.66f);
+    EXPECT_GT(topEarly, 2000);
+    EXPECT_LT(middleEarly, topEarly / 10);
+    game->Step(80);
+    EXPECT_GT(changed(0.33f, 0.66f), middleEarly + 1000);  // it has come down
+    game->Step(200);
+    EXPECT_EQ(system->particleCount(), 0);  // and faded out
+    EXPECT_LT(changed(0, 1), 50);
+    SDL_FreeSurface(before);
+}
+
+}  // namespace
