@@ -14,6 +14,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/render/render_module.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
@@ -230,14 +231,30 @@ void UIInGame::SetEnablePencilObj(bool isActive) {
 void UIInGame::SetEndCountObj(bool isActive) {
     if (GameSystem::IsAuthoringScene()) return;
     SetActive(EndPencil, false);
+    bool shown = EndCountObject && EndCountObject->activeSelf();
     SetActive(EndCountObject, isActive);
+    if (isActive && !shown) PopCount();
+}
+
+void UIInGame::PopCount() {
+    engine::Image* img = countSprite.Get();
+    auto* animator = img ? img->gameObject()->GetComponent<engine::Animator>() : nullptr;
+    if (!animator) return;
+    animator->Play("Pop", engine::RenderModule::MotionShown() ? 0 : 1);
+    animator->Sample();
 }
 
 void UIInGame::SetEndCount(int count) {
     if (countSprites.empty()) return;
     int c = std::clamp(count, 0, 2);
     if (c >= static_cast<int>(countSprites.size())) c = static_cast<int>(countSprites.size()) - 1;
-    if (auto* img = countSprite.Get()) img->sprite = countSprites[static_cast<size_t>(c)];
+    engine::Image* img = countSprite.Get();
+    if (!img) return;
+    auto shown = countSprites[static_cast<size_t>(c)];
+    bool changed = img->sprite != shown;
+    img->sprite = shown;
+    // Each new digit pops in; the same digit again stays as it is.
+    if (changed) PopCount();
 }
 
 void UIInGame::HideHintText() {

@@ -109,6 +109,8 @@ public:
     static std::string FormatPercent(float fraction);
 
 private:
+    /// The countdown digit pops in (scales down to its size).
+    void PopCount();
     void RefreshTitle();
     engine::Routine HintAnimLater();
     engine::Routine PopupFade();

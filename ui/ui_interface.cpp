@@ -66,10 +66,10 @@ bool UIInterface::PlayMotion(const char* state) {
 }
 
 void UIInterface::SetTouchable(bool touchable) {
-    if (auto* group = gameObject()->GetComponent<engine::CanvasGroup>()) {
-        group->interactable = touchable;
-        group->blocksRaycasts = touchable;
-    }
+    // Still blocking touches, so a tap during the fade reaches neither its buttons nor
+    // the stage below.
+    if (auto* group = gameObject()->GetComponent<engine::CanvasGroup>())
+        group->SetInteractable(touchable);
 }
 
 engine::Routine UIInterface::CloseRoutine(int generation) {

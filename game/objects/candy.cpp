@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/particle_system.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/template.h"
 #include "engine/core/game_object.h"
@@ -118,8 +119,21 @@ void Candy::PlayRolling() {
         sound->PlaySFX(AudioClipType::roll, 1.0f, std::clamp(speed / 5.0f, 0.15f, 0.5f));
 }
 
+void Candy::UpdateTrail() {
+    engine::GameObject* trail = gameObject()->FindChild("Trail");
+    auto* particles = trail ? trail->GetComponent<engine::ParticleSystem>() : nullptr;
+    if (!particles) return;
+    auto* body = gameObject()->GetComponent<engine::Rigidbody2D>();
+    float speed = body && body->bodyType() == engine::RigidbodyType2D::Dynamic
+                      ? body->velocity().Length()
+                      : 0.0f;
+    // Puffs left behind in the world draw the path; more of them the faster it goes.
+    particles->rateOverTime = speed >= kTrailSpeed ? kTrailRate * speed / kTrailSpeed : 0.0f;
+}
+
 void Candy::Update() {
     PlayRolling();
+    UpdateTrail();
     if (!isDisapear) return;
     float dt = engine::Time::deltaTime;
     if (engine::SpriteRenderer* sr = sprRndCaster.Get()) {

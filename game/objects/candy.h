@@ -46,9 +46,13 @@ public:
     static constexpr float kRollSpeed = 0.6f;
     /// Seconds between two rolling sounds of one candy.
     static constexpr float kRollInterval = 0.25f;
+    /// Speed (m/s) from which a candy leaves a trail, and puffs per second at that speed.
+    static constexpr float kTrailSpeed = 4.0f;
+    static constexpr float kTrailRate = 45.0f;
 
 private:
     void PlayRolling();
+    void UpdateTrail();
     /// Colliders touching the candy now (contact begins minus ends).
     int m_touching = 0;
     /// Game seconds until the next rolling sound.

@@ -1,16 +1,20 @@
 #include "game/objects/goal.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/platform/vibration.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/flow/game_manager.h"
 #include "game/objects/object_support.h"
+#include "game/play/game_system.h"
 #include "sound/audio_clip_box.h"
 #include "sound/sound_manager.h"
 
@@ -30,7 +34,8 @@ std::vector<int> Pattern(const int (&ms)[N]) {
 
 void Goal::Describe(engine::Fields<Goal>& f) {
     f("goal1", &Goal::goal1)("goal2", &Goal::goal2)("halfParticle", &Goal::halfParticle)(
-        "zAngle", &Goal::zAngle);
+        "zAngle", &Goal::zAngle)("eyes", &Goal::eyes)("smile", &Goal::smile)("mouth",
+                                                                              &Goal::mouth);
 }
 
 void Goal::Awake() {
@@ -54,6 +59,49 @@ void Goal::Awake() {
         parent && parent->gameObject()->name == kHamsterGroup)
         zAngle = parent->localRotation();
     PlaceShadow();
+}
+
+void Goal::Update() {
+    Watch();
+}
+
+void Goal::Watch() {
+    engine::GameObject* head = goal1.Get();
+    if (!head || !head->activeInHierarchy()) return;
+    engine::Vec2 at = head->transform()->position().xy();
+    float best = 1e9f;
+    engine::Vec2 target;
+    if (GameManager* gm = GameManager::Instance())
+        if (GameSystem* stage = gm->gameSystem.Get())
+            for (auto& ref : stage->candyList)
+                if (engine::GameObject* candy = ref.Get(); candy && candy->activeInHierarchy()) {
+                    engine::Vec2 p = candy->transform()->position().xy();
+                    float d = engine::Vec2::Distance(p, at);
+                    if (d < best) {
+                        best = d;
+                        target = p;
+                    }
+                }
+    engine::Vec2 look;
+    float lean = 0;
+    if (best < 1e9f && best > 1e-4f) {
+        // Into the head's own frame, so a turned hamster group still looks the right way.
+        engine::Vec2 dir = (target - at) * (1.0f / best);
+        float r = -head->transform()->rotation() * engine::kDeg2Rad;
+        dir = {dir.x * std::cos(r) - dir.y * std::sin(r), dir.x * std::sin(r) + dir.y * std::cos(r)};
+        look = dir * kEyeTravel;
+        lean = -dir.x * kMaxLean;
+    }
+    // Eased towards the target at the same pace whatever the frame rate.
+    float k = 1.0f - std::exp(-12.0f * engine::Time::deltaTime);
+    m_eyeOffset = m_eyeOffset + (look - m_eyeOffset) * k;
+    m_lean += (lean - m_lean) * k;
+    if (engine::GameObject* e = eyes.Get())
+        e->transform()->SetLocalPosition({m_eyeOffset.x, m_eyeOffset.y, 0});
+    head->transform()->SetLocalRotation(m_lean);
+    bool open = best <= kMouthOpenDistance;
+    if (engine::GameObject* m = mouth.Get(); m && m->activeSelf() != open) m->SetActive(open);
+    if (engine::GameObject* s = smile.Get(); s && s->activeSelf() == open) s->SetActive(!open);
 }
 
 void Goal::LateUpdate() {

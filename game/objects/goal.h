@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 
 namespace engine {
@@ -27,6 +28,18 @@ public:
     engine::Ref<engine::ParticleSystem> halfParticle;
     engine::Ref<engine::Transform> transCaster;
     engine::Ref<engine::Transform> transShadow;
+    /// The waiting hamster's eyes, which follow the nearest candy, and its mouth: a smile,
+    /// opened wide while a candy is near.
+    engine::Ref<engine::GameObject> eyes;
+    engine::Ref<engine::GameObject> smile;
+    engine::Ref<engine::GameObject> mouth;
+
+    /// How far the eyes move towards the candy, world units.
+    static constexpr float kEyeTravel = 0.035f;
+    /// Largest lean of the head towards the candy, degrees.
+    static constexpr float kMaxLean = 8.0f;
+    /// Distance (world units) from which the hamster opens its mouth for a candy.
+    static constexpr float kMouthOpenDistance = 2.4f;
 
     /// Half-clear vibration pattern: pause, pulse… in milliseconds.
     static constexpr int kHalfClearPattern[] = {0, 10, 85, 50};
@@ -41,10 +54,15 @@ public:
     void Clear();
 
     void Awake() override;
+    void Update() override;
     void LateUpdate() override;
 
 private:
     void PlaceShadow();
+    /// Turns the waiting hamster towards the nearest candy; opens its mouth when near.
+    void Watch();
+    engine::Vec2 m_eyeOffset;
+    float m_lean = 0;
 };
 
 }  // namespace Velmora

@@ -9,11 +9,17 @@
 
 #include "engine/anim/particle_system.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/render/camera.h"
+#include "game/objects/goal.h"
+#include "game/play/game_system.h"
 #include "engine/render/render_module.h"
 #include "library/time_utility.h"
 #include "tests/e2e/popup_fixture.h"
 #include "ui/ui_clear.h"
 #include "ui/ui_fail.h"
+#include "ui/ui_in_game.h"
 
 namespace {
 
@@ -76,7 +82,7 @@ bool Panel(Rgb p) {
 TEST_F(MotionTest, PopupScalesInPastItsSizeThenFadesOut) {
     Velmora::UIFail* popup = Velmora::UIManager::Instance()->uiFail.Get();
     ASSERT_TRUE(popup);
-    game->Step();
+    game->Step(60);  // the hamster settles its gaze
     int hudCream = Count(Panel);  // the HUD has a little of the same cream
     SDL_Surface* before = engine::RenderModule::Get()->ReadOutput();
     ASSERT_TRUE(before);
@@ -104,7 +110,8 @@ TEST_F(MotionTest, PopupScalesInPastItsSizeThenFadesOut) {
     EXPECT_GT(peak, settled * 1.05);  // …grows past its size…
     EXPECT_GT(settled, 0);            // …and settles at it
 
-    popup->Close();
+    // The plain close: the popup's own Close() is its retry, which rebuilds the stage.
+    popup->UIInterface::Close();
     EXPECT_FALSE(popup->Active());  // closed for the game at once…
     game->Step();
     int whole = changed();
@@ -119,7 +126,7 @@ TEST_F(MotionTest, PopupScalesInPastItsSizeThenFadesOut) {
 
     // Opened again right away, it comes back whole.
     popup->Open();
-    popup->Close();
+    popup->UIInterface::Close();
     popup->Open();
     game->Step(30);
     EXPECT_TRUE(popup->Active());
@@ -191,6 +198,124 @@ TEST_F(MotionTest, ConfettiFallsAndFadesAway) {
     EXPECT_EQ(system->particleCount(), 0);  // and faded out
     EXPECT_LT(changed(0, 1), 50);
     SDL_FreeSurface(before);
+}
+
+// Where the pixels that pass `pick` lie inside a world rectangle: their count and mean x.
+struct Blob {
+    int count = 0;
+    float meanX = 0;
+};
+Blob Find(SDL_Surface* s, engine::Vec2 lo, engine::Vec2 hi, const std::function<bool(Rgb)>& pick) {
+    auto* cam = engine::Camera::main();
+    engine::Vec3 a = cam->WorldToScreenPoint({lo.x, hi.y, 0}), b = cam->WorldToScreenPoint({hi.x, lo.y, 0});
+    Blob out;
+    double sum = 0;
+    for (int y = std::max(0, s->h - 1 - int(a.y)); y < std::min(s->h, s->h - 1 - int(b.y)); ++y) {
+        auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = std::max(0, int(a.x)); x < std::min(s->w, int(b.x)); ++x)
+            if (pick({row[x * 4], row[x * 4 + 1], row[x * 4 + 2]})) {
+                ++out.count;
+                sum += x;
+            }
+    }
+    if (out.count) out.meanX = static_cast<float>(sum / out.count);
+    return out;
+}
+
+TEST_F(MotionTest, HamsterWatchesTheNearestCandyAndOpensItsMouthForIt) {
+    StartStage(1);
+    game->Step(2);
+    Velmora::GameSystem* stage = gm()->gameSystem.Get();
+    ASSERT_TRUE(stage && !stage->candyList.empty());
+    engine::GameObject* candy = stage->candyList.front().Get();
+    auto* goal = engine::FindObjectOfType<Velmora::Goal>();
+    ASSERT_TRUE(candy && goal);
+    engine::Vec2 head = goal->goal1->transform()->position().xy();
+    auto eyesAndMouth = [&] {
+        SDL_Surface* s = engine::RenderModule::Get()->ReadOutput();
+        engine::Vec2 lo = head - engine::Vec2{0.7f, 0.6f}, hi = head + engine::Vec2{0.7f, 0.6f};
+        Blob eyes = Find(s, lo, hi, [](Rgb p) { return Near(p, {0x3A, 0x2E, 0x39}, 12); });
+        Blob mouth = Find(s, lo, hi, [](Rgb p) { return Near(p, {0xB5, 0x48, 0x5F}, 12); });
+        SDL_FreeSurface(s);
+        return std::pair{eyes, mouth};
+    };
+    struct Case {
+        engine::Vec2 at;
+        bool open;
+    } cases[] = {{head + engine::Vec2{-3.0f, 0}, false},
+                 {head + engine::Vec2{3.0f, 0}, false},
+                 {head + engine::Vec2{-1.2f, 0.6f}, true}};
+    std::vector<Blob> eyesAt;
+    for (const Case& c : cases) {
+        candy->transform()->SetPosition({c.at.x, c.at.y, 0});
+        game->Step(30);  // half a second to turn
+        auto [eyes, mouth] = eyesAndMouth();
+        EXPECT_GT(eyes.count, 20);
+        EXPECT_EQ(mouth.count > 30, c.open) << c.at.x;
+        EXPECT_EQ(goal->mouth->activeSelf(), c.open);
+        EXPECT_EQ(goal->smile->activeSelf(), !c.open);
+        eyesAt.push_back(eyes);
+    }
+    // The eyes (and the head) turn towards the candy's side.
+    EXPECT_LT(eyesAt[0].meanX, eyesAt[1].meanX - 3);
+    EXPECT_LT(goal->goal1->transform()->localRotation(), 0.0f + 8.5f);
+}
+
+TEST_F(MotionTest, FastCandyLeavesAShortTrail) {
+    StartStage(1);
+    game->Step(2);
+    engine::GameObject* candy = gm()->gameSystem->candyList.front().Get();
+    auto* body = candy->GetComponent<engine::Rigidbody2D>();
+    auto* trail = candy->FindChild("Trail")->GetComponent<engine::ParticleSystem>();
+    body->SetBodyType(engine::RigidbodyType2D::Dynamic);
+    body->SetVelocity({0.5f, 0});
+    game->Step(5);
+    EXPECT_EQ(trail->particleCount(), 0);  // slow: none
+    candy->transform()->SetPosition({-3.0f, 4.0f, 0});
+    body->SetVelocity({9.0f, 0});
+    game->Step(10);
+    EXPECT_GT(trail->particleCount(), 5);
+    // The puffs lie behind the candy, within a short distance of it.
+    float cx = candy->transform()->position().x;
+    for (int i = 0; i < trail->particleCount(); ++i) {
+        EXPECT_LT(trail->ParticlePosition(i).x, cx + 0.01f);
+        EXPECT_GT(trail->ParticlePosition(i).x, cx - 3.5f);
+    }
+    SDL_Surface* s = engine::RenderModule::Get()->ReadOutput();
+    engine::Vec2 c = candy->transform()->position().xy();
+    Blob behind = Find(s, c - engine::Vec2{1.5f, 0.12f}, c - engine::Vec2{0.35f, -0.12f},
+                       [](Rgb p) { return p.r > 150 && p.g > 200 && p.b > 200; });
+    SDL_FreeSurface(s);
+    EXPECT_GT(behind.count, 40);
+    body->SetVelocity({0, 0});
+    body->SetBodyType(engine::RigidbodyType2D::Static);
+    game->Step(30);
+    EXPECT_EQ(trail->particleCount(), 0);  // and it fades out once the candy slows
+}
+
+TEST_F(MotionTest, CountdownDigitsPopIn) {
+    Velmora::UIInGame* h = hud();
+    h->SetEndCountObj(true);
+    auto pink = [](Rgb p) { return Near(p, {0xFF, 0x6F, 0x91}, 20); };
+    std::vector<int> area;
+    for (int digit : {2, 1}) {
+        h->SetEndCount(digit);
+        for (int f = 0; f < 25; ++f) {
+            game->Step();
+            area.push_back(Count(pink));
+        }
+    }
+    // Each digit starts large and settles at its size a third of a second later.
+    for (int start : {0, 25}) {
+        EXPECT_GT(area[start], area[start + 24] * 1.5) << start;
+        EXPECT_NEAR(area[start + 23], area[start + 24], area[start + 24] * 0.02) << start;
+    }
+    h->SetEndCount(1);  // the same digit again does not pop
+    game->Step();
+    EXPECT_NEAR(Count(pink), area.back(), area.back() * 0.02);
+    h->SetEndCountObj(false);
+    game->Step();
+    EXPECT_LT(Count(pink), area.back() / 4);
 }
 
 }  // namespace
