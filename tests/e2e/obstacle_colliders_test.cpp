@@ -119,8 +119,8 @@ protected:
             R"({"template":"Prefab/Candy","name":"Candy","position":[-3.2,5.8,0]})";
         const std::string hamster =
             R"({"name":"HAMSTER","tag":"Hamster","position":[3.0,-5.5,0],"children":[{"name":"Goal"}]})";
-        const std::string bars = R"({"name":"Bars","children":[{"template":"Prefab/Block/)" +
-                                 kind + R"(","rotation":)" + std::to_string(rotation) + "}]}";
+        const std::string bars = R"({"name":"Bars","children":[{"template":"Prefab/Block/)" + kind +
+                                 R"(","rotation":)" + std::to_string(rotation) + "}]}";
         LoadTestStage(901, StageJson(candy + "," + bars + "," + hamster), 50.0f, 5);
         GameObject* root = nullptr;
         gs()->barParent->ForEachInTree([&](GameObject* o) {
@@ -135,18 +135,22 @@ protected:
         Collider2D* target = Find(LoadObstacle(kind, 0), entry);
         ASSERT_NE(target, nullptr) << "not built";
         Extent ext = ExtentOf(target);
-        float reach = std::max(Vec2::Distance(ext.inside, ext.lo), Vec2::Distance(ext.inside, ext.hi));
+        float reach =
+            std::max(Vec2::Distance(ext.inside, ext.lo), Vec2::Distance(ext.inside, ext.hi));
         for (int k = 0; k < 8; ++k) {
             float a = engine::kPi * k / 8;
             Vec2 d{std::cos(a), std::sin(a)};
             for (float sign : {1.0f, -1.0f}) {
-                Vec2 s = ext.inside - d * sign * (reach + 0.12f), e = ext.inside + d * sign * (reach + 0.12f);
-                if (engine::Physics2D::OverlapPoint(s) || engine::Physics2D::OverlapPoint(e)) continue;
+                Vec2 s = ext.inside - d * sign * (reach + 0.12f),
+                     e = ext.inside + d * sign * (reach + 0.12f);
+                if (engine::Physics2D::OverlapPoint(s) || engine::Physics2D::OverlapPoint(e))
+                    continue;
                 auto hit = engine::Physics2D::Raycast(s, e - s, Vec2::Distance(s, e));
                 if (hit.collider != target) continue;
                 using T = engine::InputEvent::Type;
                 Mouse(T::MouseDown, s);
-                ASSERT_NE(gs()->activeLine.Get(), nullptr) << "no line started at " << s.x << "," << s.y;
+                ASSERT_NE(gs()->activeLine.Get(), nullptr)
+                    << "no line started at " << s.x << "," << s.y;
                 Mouse(T::MouseMove, e);
                 EXPECT_TRUE(gs()->isCollision);
                 EXPECT_EQ(gs()->activeLine->points.size(), 1u) << "the stroke passed through";
@@ -187,10 +191,12 @@ protected:
                 body->SetMass(GameManager::candyMass);
                 body->SetCollisionDetectionMode(engine::CollisionDetectionMode2D::Continuous);
                 auto* touch = ball->AddComponent<FirstTouch>();
-                ASSERT_TRUE(RunUntil([&] { return touch->collider != nullptr; }, 1.0)) << "fell through";
+                ASSERT_TRUE(RunUntil([&] { return touch->collider != nullptr; }, 1.0))
+                    << "fell through";
                 EXPECT_EQ(touch->collider, target) << "landed on something else";
                 Extent now = ExtentOf(target);
-                EXPECT_TRUE(touch->point.x > now.lo.x - 0.03f && touch->point.x < now.hi.x + 0.03f &&
+                EXPECT_TRUE(touch->point.x > now.lo.x - 0.03f &&
+                            touch->point.x < now.hi.x + 0.03f &&
                             touch->point.y > now.lo.y - 0.03f && touch->point.y < now.hi.y + 0.03f)
                     << "touched at " << touch->point.x << "," << touch->point.y;
                 if (flat) {
@@ -199,7 +205,8 @@ protected:
                     EXPECT_TRUE(RunUntil(
                         [&] {
                             // From just under the ball, so the ray starts outside it.
-                            Vec2 below = ball->transform()->position().xy() - Vec2{0, kBall + 0.01f};
+                            Vec2 below =
+                                ball->transform()->position().xy() - Vec2{0, kBall + 0.01f};
                             auto under = engine::Physics2D::Raycast(below, {0, -1}, 1.0f);
                             float vy = body->velocity().y - (carrier ? carrier->velocity().y : 0);
                             return std::fabs(vy) < GameSystem::kRestSpeed &&

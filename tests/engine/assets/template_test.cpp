@@ -99,8 +99,8 @@ TEST_F(TemplateTest, ErrorsNameTheFileTheObjectAndTheField) {
 // An object's own list may carry a type twice (an L shape is two boxes); an override of a
 // nested template's repeated type addresses its components by position among that type.
 TEST_F(TemplateTest, RepeatedComponentTypesAreSeparateAndOverriddenByPosition) {
-    auto own = ParsePrefab(R"({"components":[{"type":"Link","count":1},{"type":"Link","count":2}]})",
-                           "test");
+    auto own = ParsePrefab(
+        R"({"components":[{"type":"Link","count":1},{"type":"Link","count":2}]})", "test");
     std::vector<int> counts;
     for (auto& c : own->root->components())
         if (auto* link = dynamic_cast<Link*>(c.get())) counts.push_back(link->count);
@@ -108,7 +108,8 @@ TEST_F(TemplateTest, RepeatedComponentTypesAreSeparateAndOverriddenByPosition) {
 
     // The nested template, an L of two boxes, in a resources folder of its own.
     const std::string oldRoot = Resources::Root();
-    auto dir = std::filesystem::temp_directory_path() / ("template_test_" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("template_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "L.json") << R"({"name":"L","components":[
         {"type":"BoxCollider2D","size":[0.3,1.2],"offset":[-0.45,0]},
@@ -133,7 +134,7 @@ TEST_F(TemplateTest, RepeatedComponentTypesAreSeparateAndOverriddenByPosition) {
         if (auto* box = dynamic_cast<BoxCollider2D*>(c.get()))
             boxes.emplace_back(box->size(), box->offset());
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0], std::make_pair(Vec2{0.3f, 2.0f}, Vec2{-0.45f, 0}));  // upright, taller
+    EXPECT_EQ(boxes[0], std::make_pair(Vec2{0.3f, 2.0f}, Vec2{-0.45f, 0}));     // upright, taller
     EXPECT_EQ(boxes[1], std::make_pair(Vec2{0.9f, 0.3f}, Vec2{0.2f, -0.45f}));  // base, moved
     EXPECT_EQ(boxes[2], std::make_pair(Vec2{1.0f, 1.0f}, Vec2{}));  // one more of its own
 }
