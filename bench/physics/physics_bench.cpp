@@ -1,11 +1,13 @@
 // The physics bridge against raw Box2D on the same worlds: whole ticks, committing a drawn
-// line, and ray casts.
+// line, ray casts, and piles of drawn lines.
 //
 // Baselines: a tick against b2World::Step of the same world with no contact listener (and
 // the same choice of which candies are bullets in each step); a
 // line commit against one box per segment with the mass set once; 1,000 ray casts against
 // Box2D's own calls with the same semantics (a point query first, since a ray that starts
-// inside a collider hits it at distance 0, then b2World::RayCast for the closest hit). Functions named Measured* hold exactly the measured work, so that
+// inside a collider hits it at distance 0, then b2World::RayCast for the closest hit). The
+// piles have no raw side: their figure is the worst step against the frame budget (16 ms).
+// Functions named Measured* hold exactly the measured work, so that
 // callgrind can count their instructions alone:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='Measured*' ...
 // (bench/physics/callgrind.sh does this and prints the counts per function).
@@ -29,11 +31,13 @@
 #include "engine/physics/circle_collider2d.h"
 #include "engine/physics/collision2d.h"
 #include "engine/physics/convex_decomposition.h"
+#include "engine/physics/edge_collider2d.h"
 #include "engine/physics/hinge_joint2d.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/polygon_collider2d.h"
 #include "engine/physics/rigidbody2d.h"
+#include "game/play/line.h"
 
 using namespace engine;
 
@@ -104,24 +108,17 @@ std::vector<Vec2> DrawnLine(std::mt19937& rng) {
     return WaveLine(-3.3f, 6.6f, 0, 0.35f, ph(rng));
 }
 
-// The outline the line body gives its collider (width 0.2).
-std::vector<Vec2> Outline(const std::vector<Vec2>& p, float width = 0.2f) {
-    std::vector<Vec2> front, back;
-    float hw = width * 0.5f;
-    size_t k = p.size() - 1;
-    for (size_t i = 0; i < k; ++i) {
-        Vec2 d = p[i] - p[i + 1];
-        Vec2 n = Vec2(d.y, -d.x).Normalized();
-        back.push_back(p[i] - n * hw);
-        front.push_back(p[i] + n * hw);
-        if (i == k - 1) {
-            back.push_back(p[k] - n * hw);
-            front.push_back(p[k] + n * hw);
-        }
-    }
-    std::reverse(back.begin(), back.end());
-    back.insert(back.end(), front.begin(), front.end());
-    return back;
+// A finished line as the game makes it: its body from the drawn points (width 0.2), then
+// dynamic with the line mass.
+GameObject* LineBody(const std::vector<Vec2>& drawn) {
+    auto* go = GameObject::Create("line");
+    auto* rb = go->AddComponent<Rigidbody2D>();
+    rb->SetBodyType(RigidbodyType2D::Static);
+    std::vector<Vec2> path;
+    Velmora::Line::ShapeBody(*go->AddComponent<EdgeCollider2D>(), drawn, 0.2f, path);
+    rb->SetBodyType(RigidbodyType2D::Dynamic);
+    rb->SetMass(0.5f);
+    return go;
 }
 
 GameObject* StaticBox(Vec2 pos, Vec2 size, float rot) {
@@ -184,13 +181,7 @@ std::vector<ContactCounter*> BuildStage(const WorldSize& s, unsigned seed) {
         float w = 6.6f / columns - 0.2f;
         float x0 = -3.3f + column * (6.6f / columns);
         float cy = -5.4f + band * 1.05f;
-        auto* go = GameObject::Create("line");
-        auto* rb = go->AddComponent<Rigidbody2D>();
-        rb->SetBodyType(RigidbodyType2D::Static);
-        go->AddComponent<PolygonCollider2D>()->SetPath(0,
-                                                       Outline(WaveLine(x0, w, cy, 0.3f, ph(rng))));
-        rb->SetBodyType(RigidbodyType2D::Dynamic);
-        rb->SetMass(0.5f);
+        LineBody(WaveLine(x0, w, cy, 0.3f, ph(rng)));
     }
     std::vector<ContactCounter*> candies;
     for (int i = 0; i < s.candies; ++i) {
@@ -314,10 +305,12 @@ BENCHMARK(BM_TickBridgeCrowd)->Iterations(kTickSteps)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_TickRawCrowd)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickRawCrowdAlwaysBullets)->Iterations(kTickSteps)->Unit(benchmark::kMicrosecond);
 
-// Committing a finished 100-point line: outline -> convex pieces -> fixtures -> mass.
-__attribute__((noinline)) void MeasuredBridgeCommit(PolygonCollider2D* poly, Rigidbody2D* rb,
-                                                    const std::vector<Vec2>& outline) {
-    poly->SetPath(0, outline);
+// Committing a finished 100-point line as Line::EndLine does: simplified centre line ->
+// convex pieces and circles -> fixtures -> mass.
+__attribute__((noinline)) void MeasuredBridgeCommit(EdgeCollider2D* edge, Rigidbody2D* rb,
+                                                    const std::vector<Vec2>& drawn,
+                                                    std::vector<Vec2>& path) {
+    Velmora::Line::ShapeBody(*edge, drawn, 0.2f, path);
     rb->SetBodyType(RigidbodyType2D::Dynamic);
     rb->SetMass(0.5f);
 }
@@ -325,17 +318,18 @@ __attribute__((noinline)) void MeasuredBridgeCommit(PolygonCollider2D* poly, Rig
 void BM_LineCommitBridge(benchmark::State& state) {
     EngineFixture f;
     std::mt19937 rng(7);
-    auto outline = Outline(DrawnLine(rng));
+    auto drawn = DrawnLine(rng);
+    std::vector<Vec2> path;
     auto* go = GameObject::Create("line");
     auto* rb = go->AddComponent<Rigidbody2D>();
     rb->SetBodyType(RigidbodyType2D::Static);
-    auto* poly = go->AddComponent<PolygonCollider2D>();
+    auto* edge = go->AddComponent<EdgeCollider2D>();
     for (auto _ : state) {
-        MeasuredBridgeCommit(poly, rb, outline);
+        MeasuredBridgeCommit(edge, rb, drawn, path);
         state.PauseTiming();
-        state.counters["fixtures"] = static_cast<double>(poly->fixtures().size());
+        state.counters["fixtures"] = static_cast<double>(edge->fixtures().size());
         rb->SetBodyType(RigidbodyType2D::Static);
-        poly->SetPath(0, {});
+        edge->SetPoints({});
         state.ResumeTiming();
     }
 }
@@ -384,6 +378,44 @@ void BM_LineCommitDensityPerFixture(benchmark::State& s) {
 }
 BENCHMARK(BM_LineCommitAnchor)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineCommitDensityPerFixture)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// A pile of drawn lines: `count` wavy 100-point lines stacked one above the other over
+// the tray, falling onto each other and settling for 8 s. A line body of many small
+// pieces makes this explode (every piece of a line touching pieces of the next).
+void LinePile(benchmark::State& state, int count) {
+    EngineFixture f;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> ph(0, 6.283f);
+    float top = -5.4f + 0.9f * static_cast<float>(count);
+    StaticBox({0, -6.2f}, {8, 0.4f}, 0);
+    StaticBox({-3.9f, top * 0.5f}, {0.4f, top + 14}, 0);
+    StaticBox({3.9f, top * 0.5f}, {0.4f, top + 14}, 0);
+    size_t pieces = 0;
+    for (int i = 0; i < count; ++i)
+        pieces +=
+            LineBody(WaveLine(-3.3f, 6.6f, -5.4f + 0.9f * static_cast<float>(i), 0.35f, ph(rng)))
+                ->GetComponent<EdgeCollider2D>()
+                ->fixtures()
+                .size();
+    PhysicsWorld& w = f.world();
+    double worst = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        MeasuredBridgeTick(w);
+        worst = std::max(worst, Seconds(t0));
+    }
+    state.counters["worst_step_ms"] = worst * 1e3;
+    state.counters["contacts"] = w.world().GetContactCount();
+    state.counters["pieces_per_line"] = static_cast<double>(pieces) / count;
+}
+void BM_LinePile10(benchmark::State& s) {
+    LinePile(s, 10);
+}
+void BM_LinePile50(benchmark::State& s) {
+    LinePile(s, 50);
+}
+BENCHMARK(BM_LinePile10)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinePile50)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 // 1,000 rays of length 5 through the heavy world after it has settled for 2 s.
 struct Ray {

@@ -6,6 +6,7 @@
 #include "engine/physics/box_collider2d.h"
 #include "engine/physics/capsule_collider2d.h"
 #include "engine/physics/circle_collider2d.h"
+#include "engine/physics/edge_collider2d.h"
 #include "engine/physics/hinge_joint2d.h"
 #include "engine/physics/physics_material2d.h"
 #include "engine/physics/physics_world.h"
@@ -49,6 +50,7 @@ void InstallPhysics(Engine& engine) {
     r.Add<CircleCollider2D>("CircleCollider2D");
     r.Add<CapsuleCollider2D>("CapsuleCollider2D");
     r.Add<PolygonCollider2D>("PolygonCollider2D");
+    r.Add<EdgeCollider2D>("EdgeCollider2D");
     r.Add<SurfaceEffector2D>("SurfaceEffector2D");
     r.Add<HingeJoint2D>("HingeJoint2D");
 

@@ -4,7 +4,7 @@
 
 #include "engine/assets/component_registry.h"
 #include "engine/core/game_object.h"
-#include "engine/physics/polygon_collider2d.h"
+#include "engine/physics/edge_collider2d.h"
 #include "engine/physics/rigidbody2d.h"
 #include "engine/render/line_renderer.h"
 #include "game/flow/game_manager.h"
@@ -16,25 +16,11 @@ void Line::Describe(engine::Fields<Line>& f) {
     f("lineRenderer", &Line::lineRenderer)("polyCol", &Line::polyCol);
 }
 
-void Line::BuildOutline(const std::vector<engine::Vec2>& pts, float width,
-                        std::vector<engine::Vec2>& out) {
-    out.clear();
-    if (pts.size() < 2) return;
-    const float h = width * 0.5f;
-    const size_t k = pts.size() - 1;
-    // The minus side runs backwards: write it from the end of the first half so that the
-    // whole outline is built in one pass without inserting at the front.
-    out.resize(2 * (k + 1));
-    for (size_t i = 0; i < k; ++i) {
-        engine::Vec2 d = pts[i] - pts[i + 1];
-        engine::Vec2 n = engine::Vec2(d.y, -d.x).Normalized();
-        out[k - i] = pts[i] - n * h;
-        out[k + 1 + i] = pts[i] + n * h;
-        if (i == k - 1) {
-            out[0] = pts[k] - n * h;
-            out[2 * k + 1] = pts[k] + n * h;
-        }
-    }
+void Line::ShapeBody(engine::EdgeCollider2D& collider, const std::vector<engine::Vec2>& drawn,
+                     float width, std::vector<engine::Vec2>& path) {
+    engine::SimplifyPolyline(drawn, kBodyTolerance, path);
+    collider.SetEdgeRadius(width * 0.5f);
+    collider.SetPoints(path);
 }
 
 engine::Rigidbody2D* Line::Body() const {
@@ -88,9 +74,7 @@ void Line::SetRenderer(engine::Vec2 p) {
 void Line::EndLine() {
     if (!hasPoints || points.empty()) return;
     colliderWidth = lineRenderer ? lineRenderer->startWidth : 0.1f;
-    pointList2 = points;
-    BuildOutline(pointList2, colliderWidth, m_outline);
-    if (auto* c = polyCol.Get()) c->SetPath(0, m_outline);
+    if (auto* c = polyCol.Get()) ShapeBody(*c, points, colliderWidth, pointList2);
     auto* gm = GameManager::Instance();
     auto* body = Body();
     if (!body) return;

@@ -7,7 +7,7 @@
 
 namespace engine {
 class LineRenderer;
-class PolygonCollider2D;
+class EdgeCollider2D;
 class Rigidbody2D;
 template <class C>
 class Fields;
@@ -15,23 +15,28 @@ class Fields;
 
 namespace Velmora {
 
-/// One drawn line: a polyline shown by a line renderer that becomes a solid body whose
-/// polygon collider is the thick outline of the polyline once the stroke ends. The same
-/// component serves as the straight two-point indicator of a blocked stroke.
+/// One drawn line: a polyline shown by a line renderer that becomes a solid body once the
+/// stroke ends, its collider covering what the renderer draws (round caps and joins). The
+/// same component serves as the straight two-point indicator of a blocked stroke.
 class Line : public engine::Component {
 public:
     /// Points closer than this to the previous one are dropped, world units.
     static constexpr float kMinStep = 0.1f;
+    /// How far the body's centre line may stray from the drawn points, world units: hand
+    /// jitter below it gives no bumps, and a line of few long pieces stays cheap in a pile.
+    static constexpr float kBodyTolerance = 0.02f;
 
     engine::Ref<engine::LineRenderer> lineRenderer;
-    engine::Ref<engine::PolygonCollider2D> polyCol;
+    /// The body's collider; shapeless until EndLine.
+    engine::Ref<engine::EdgeCollider2D> polyCol;
     /// World units, drawing order; empty until the first point (`hasPoints`).
     std::vector<engine::Vec2> points;
     bool hasPoints = false;
     /// Length of the polyline, world units.
     float distance = 0;
-    /// Outline thickness, world units (the renderer's start width at EndLine).
+    /// Body thickness, world units (the renderer's start width at EndLine).
     float colliderWidth = 0;
+    /// The body's centre line (the drawn points, simplified); reused.
     std::vector<engine::Vec2> pointList2;
 
     static void Describe(engine::Fields<Line>& f);
@@ -54,15 +59,15 @@ public:
     /// The body becomes static.
     void StopLine();
 
-    /// The closed outline of a polyline of thickness `width`: back along one side and
-    /// forward along the other; empty for fewer than two points.
-    static void BuildOutline(const std::vector<engine::Vec2>& pts, float width,
-                             std::vector<engine::Vec2>& out);
+    /// Gives `collider` the body of a line drawn through `drawn` with thickness `width`
+    /// (world units): round caps and joins along the drawn points, simplified within
+    /// kBodyTolerance. `path` receives the body's centre line.
+    static void ShapeBody(engine::EdgeCollider2D& collider, const std::vector<engine::Vec2>& drawn,
+                          float width, std::vector<engine::Vec2>& path);
 
 private:
     void FirstPoint(engine::Vec2 p);
     engine::Rigidbody2D* Body() const;
-    std::vector<engine::Vec2> m_outline;
 };
 
 }  // namespace Velmora
