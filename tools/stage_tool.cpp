@@ -33,6 +33,7 @@
 #include "data/logic/stage_data.h"
 #include "data/logic/stage_data_storage.h"
 #include "engine/core/error.h"
+#include "engine/platform/files.h"
 #include "game/flow/campaign.h"
 #include "game/flow/stage_manifest.h"
 
@@ -119,18 +120,13 @@ std::string ReadText(const fs::path& p) {
     return s.str();
 }
 
-// Writes `text` whole (through a temporary file), only when it differs; true when it did.
+// Writes `text` whole, only when it differs; true when it did.
 bool WriteIfChanged(const fs::path& p, const std::string& text) {
     std::error_code ec;
     if (fs::exists(p, ec) && ReadText(p) == text) return false;
     fs::create_directories(p.parent_path(), ec);
-    const fs::path tmp = p.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!(f << text) || !f.flush()) throw engine::Error(tmp.string() + ": cannot be written");
-    }
-    fs::rename(tmp, p, ec);
-    if (ec) throw engine::Error(p.string() + ": cannot be replaced: " + ec.message());
+    if (!engine::files::WriteWhole(p.string(), {text}))
+        throw engine::Error(p.string() + ": cannot be written");
     return true;
 }
 
@@ -240,17 +236,7 @@ int Measure(const Options& o, const std::string& range, const std::string& pictu
     const json v = ReadReport(tmp / "verify.json"), d = ReadReport(tmp / "difficulty.json");
     std::map<int, Velmora::StageFigures> figures;
     for (const auto& r : v.value("verify", json::array())) {
-        const json& f = r.at("figures");
-        auto& out = figures[r.at("stage").get<int>()];
-        out.measured = true;
-        out.verdict = f.at("verdict").get<std::string>();
-        out.clearTime = f.at("clearTime").get<float>();
-        out.inkUsed = f.at("inkUsed").get<float>();
-        out.jitterCleared = f.at("jitterCleared").get<int>();
-        out.jitterTries = f.at("jitterTries").get<int>();
-        out.naiveCleared = f.at("naiveCleared").get<int>();
-        out.naiveTotal = f.at("naiveTotal").get<int>();
-        out.touched = f.at("touched").get<std::vector<std::string>>();
+        figures[r.at("stage").get<int>()] = Velmora::StageFigures::FromJson(r.at("figures"));
     }
     for (const auto& r : d.value("difficulty", json::array())) {
         auto& out = figures[r.at("stage").get<int>()];

@@ -88,37 +88,10 @@ engine::Vec2 ReadPoint(const Reader& r, const json& p, size_t line, size_t i) {
 void ReadFigures(const Reader& r, const json& f, StageFigures& out) {
     if (!f.is_object()) r.Fail("figures", "must be an object, found " + f.dump());
     try {
-        out.measured = true;
-        out.verdict = f.value("verdict", "");
-        out.clearTime = f.value("clearTime", 0.0f);
-        out.inkUsed = f.value("inkUsed", 0.0f);
-        out.jitterCleared = f.value("jitterCleared", 0);
-        out.jitterTries = f.value("jitterTries", 0);
-        out.naiveCleared = f.value("naiveCleared", 0);
-        out.naiveTotal = f.value("naiveTotal", 0);
-        out.touched = f.value("touched", std::vector<std::string>{});
-        out.samples = f.value("samples", 0);
-        out.sampleCleared = f.value("sampleCleared", 0);
+        out = StageFigures::FromJson(f);
     } catch (const json::exception& e) {
         r.Fail("figures", std::string("holds a value of the wrong kind: ") + e.what());
     }
-}
-
-nlohmann::ordered_json FiguresJson(const StageFigures& f) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    // Hundredths, as doubles that print short ("2.48", not "2.4800000190734863").
-    auto round = [](float v) { return std::round(static_cast<double>(v) * 100) / 100; };
-    j["verdict"] = f.verdict;
-    j["clearTime"] = round(f.clearTime);
-    j["inkUsed"] = round(f.inkUsed);
-    j["jitterCleared"] = f.jitterCleared;
-    j["jitterTries"] = f.jitterTries;
-    j["naiveCleared"] = f.naiveCleared;
-    j["naiveTotal"] = f.naiveTotal;
-    j["touched"] = f.touched;
-    j["samples"] = f.samples;
-    j["sampleCleared"] = f.sampleCleared;
-    return j;
 }
 
 // A number as the manifest and the table write it: at most `decimals` decimals, no
@@ -137,6 +110,39 @@ std::string Decimal(double v, int decimals) {
 }
 
 }  // namespace
+
+nlohmann::ordered_json StageFigures::ToJson() const {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    // Hundredths, as doubles that print short ("2.48", not "2.4800000190734863").
+    auto round = [](float v) { return std::round(static_cast<double>(v) * 100) / 100; };
+    j["verdict"] = verdict;
+    j["clearTime"] = round(clearTime);
+    j["inkUsed"] = round(inkUsed);
+    j["jitterCleared"] = jitterCleared;
+    j["jitterTries"] = jitterTries;
+    j["naiveCleared"] = naiveCleared;
+    j["naiveTotal"] = naiveTotal;
+    j["touched"] = touched;
+    j["samples"] = samples;
+    j["sampleCleared"] = sampleCleared;
+    return j;
+}
+
+StageFigures StageFigures::FromJson(const json& f) {
+    StageFigures out;
+    out.measured = true;
+    out.verdict = f.value("verdict", "");
+    out.clearTime = f.value("clearTime", 0.0f);
+    out.inkUsed = f.value("inkUsed", 0.0f);
+    out.jitterCleared = f.value("jitterCleared", 0);
+    out.jitterTries = f.value("jitterTries", 0);
+    out.naiveCleared = f.value("naiveCleared", 0);
+    out.naiveTotal = f.value("naiveTotal", 0);
+    out.touched = f.value("touched", std::vector<std::string>{});
+    out.samples = f.value("samples", 0);
+    out.sampleCleared = f.value("sampleCleared", 0);
+    return out;
+}
 
 std::string StageManifest::ResourcePath(int stage) { return "Campaign/Stage" + std::to_string(stage); }
 
@@ -246,7 +252,7 @@ std::string StageManifest::ToJson() const {
     if (rewardGold != 10 || rewardBonus != 5)
         add("reward", "[" + std::to_string(rewardGold) + ", " + std::to_string(rewardBonus) + "]");
     if (figures.measured) {
-        auto f = FiguresJson(figures);
+        auto f = figures.ToJson();
         std::string s = "{";
         bool first = true;
         for (auto it = f.begin(); it != f.end(); ++it) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ struct StageFigures {
     float SampleFraction() const {
         return samples > 0 ? static_cast<float>(sampleCleared) / static_cast<float>(samples) : 0;
     }
+    /// As the manifest's "figures" object and the verifier's report write them (times and
+    /// ink in hundredths).
+    nlohmann::ordered_json ToJson() const;
+    /// Reads that object (absent keys are 0); throws nlohmann::json::exception for a value
+    /// of the wrong kind.
+    static StageFigures FromJson(const nlohmann::json& j);
 };
 
 /// A stage's design source, resource "Campaign/Stage{n}" (one JSON file per stage, so that

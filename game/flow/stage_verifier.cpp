@@ -54,7 +54,6 @@ json ReportJson(const StageReport& r) {
     json touched = json::array();
     for (const auto& t : r.touched)
         touched.push_back({{"kind", t.kind}, {"name", t.name}, {"path", t.path}, {"direct", t.direct}});
-    const StageFigures& f = r.figures;
     return {{"stage", r.stage},
             {"ok", r.ok},
             {"strict", r.strict},
@@ -65,15 +64,7 @@ json ReportJson(const StageReport& r) {
             {"hintLength", r.hintLength},
             {"ink", r.ink},
             {"hintLines", r.hintLines},
-            {"figures",
-             {{"verdict", f.verdict},
-              {"clearTime", f.clearTime},
-              {"inkUsed", f.inkUsed},
-              {"jitterCleared", f.jitterCleared},
-              {"jitterTries", f.jitterTries},
-              {"naiveCleared", f.naiveCleared},
-              {"naiveTotal", f.naiveTotal},
-              {"touched", f.touched}}}};
+            {"figures", json::parse(r.figures.ToJson().dump())}};
 }
 
 StageReport ReportFromJson(const json& j) {
@@ -95,16 +86,7 @@ StageReport ReportFromJson(const json& j) {
     r.hintLength = j.at("hintLength").get<float>();
     r.ink = j.at("ink").get<float>();
     r.hintLines = j.at("hintLines").get<int>();
-    const json& f = j.at("figures");
-    r.figures.measured = true;
-    r.figures.verdict = f.at("verdict").get<std::string>();
-    r.figures.clearTime = f.at("clearTime").get<float>();
-    r.figures.inkUsed = f.at("inkUsed").get<float>();
-    r.figures.jitterCleared = f.at("jitterCleared").get<int>();
-    r.figures.jitterTries = f.at("jitterTries").get<int>();
-    r.figures.naiveCleared = f.at("naiveCleared").get<int>();
-    r.figures.naiveTotal = f.at("naiveTotal").get<int>();
-    r.figures.touched = f.at("touched").get<std::vector<std::string>>();
+    r.figures = StageFigures::FromJson(j.at("figures"));
     return r;
 }
 
