@@ -154,6 +154,7 @@ void PhysicsWorld::Step(float dt) {
     m_stats.steps++;
     m_stats.lastStepSeconds = s;
     m_stats.worstStepSeconds = std::max(m_stats.worstStepSeconds, s);
+    m_stats.totalStepSeconds += s;
     SyncToTransforms();
     for (Rigidbody2D* rb : m_bodies) rb->m_stepForce = {};
     // Only this world's bodies moved objects since the sync above.

@@ -20,6 +20,8 @@ struct PhysicsStepStats {
     int steps = 0;
     double lastStepSeconds = 0;
     double worstStepSeconds = 0;
+    /// Seconds inside b2World::Step over all steps.
+    double totalStepSeconds = 0;
     int lastContactEvents = 0;
 };
 
