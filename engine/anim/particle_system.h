@@ -99,6 +99,10 @@ public:
     SDL_Texture* BuildQuads(SDL_Renderer* renderer, Vec2 origin, float scale, float alpha);
     const std::vector<SDL_Vertex>& vertices() const { return m_vertices; }
     const std::vector<int>& indices() const { return m_indices; }
+    /// Particles move every frame: unknown while any is alive.
+    void Digest(DrawDigest& digest) const override {
+        if (isAlive()) digest.MarkUnknown();
+    }
     static void Describe(Fields<ParticleSystem>& f);
 
 private:

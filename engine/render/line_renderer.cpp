@@ -156,4 +156,13 @@ void LineRenderer::Describe(Fields<LineRenderer>& f) {
     f.Property("positions", &LineRenderer::GetPositions, &LineRenderer::SetPositions);
 }
 
+void LineRenderer::Digest(DrawDigest& d) const {
+    d.Add(m_version);
+    d.Add(transform()->changeStamp());
+    d.Add(startWidth), d.Add(endWidth);
+    d.Add(startColor), d.Add(endColor);
+    d.Add(useWorldSpace);
+    d.Add(roundVertices);
+}
+
 }  // namespace engine

@@ -15,6 +15,7 @@ namespace engine {
 /// positions when useWorldSpace (default), else local to the object's transform.
 class LineRenderer : public Renderer {
 public:
+    void Digest(DrawDigest& digest) const override;
     /// Width at the first point, world units.
     float startWidth = 0.1f;
     /// Width at the last point, world units.

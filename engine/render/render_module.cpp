@@ -29,11 +29,6 @@ SDL_Color ToSdl(Color c) {
     return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
 }
 
-struct DrawItem {
-    int layer, order;
-    Renderer* renderer;
-};
-
 // Depth-first, parents before children: the hierarchy order of the draw.
 void Collect(GameObject* o, std::vector<Renderer*>& out) {
     if (!o->activeInHierarchy()) return;
@@ -142,6 +137,7 @@ void RenderModule::CreateOutput() {
         if (!m_renderer) throw Error(std::string("cannot make a renderer: ") + SDL_GetError());
     }
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    m_skipUnchanged = m_window != nullptr;
     UpdateOutputSize();
 }
 
@@ -180,15 +176,31 @@ void RenderModule::OnEvent(const SDL_Event& ev) {
     if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                        ev.window.event == SDL_WINDOWEVENT_RESIZED))
         UpdateOutputSize();
+    if (ev.type == SDL_WINDOWEVENT) {
+        switch (ev.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                m_redraw = true;  // the window's contents are stale or gone
+                break;
+            default:
+                break;
+        }
+    }
     if (ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET) {
         // Texture contents are gone: sprites make theirs again on the next draw.
         Sprite::ReleaseAllTextures();
+        m_redraw = true;
     }
 }
 
-int RenderModule::AddOverlay(int order, OverlayDrawer drawer) {
+int RenderModule::AddOverlay(int order, OverlayDrawer drawer, OverlayDigest digest) {
     int id = m_nextOverlay++;
-    m_overlays.push_back({id, order, std::move(drawer)});
+    m_overlays.push_back({id, order, std::move(drawer), std::move(digest)});
+    m_redraw = true;
     std::stable_sort(m_overlays.begin(), m_overlays.end(),
                      [](const Overlay& a, const Overlay& b) { return a.order < b.order; });
     return id;
@@ -196,6 +208,7 @@ int RenderModule::AddOverlay(int order, OverlayDrawer drawer) {
 
 void RenderModule::RemoveOverlay(int id) {
     std::erase_if(m_overlays, [id](const Overlay& o) { return o.id == id; });
+    m_redraw = true;
 }
 
 void RenderModule::DrawQuad(SDL_Texture* texture, const Vec2 corners[4], Rect uv, Color color) {
@@ -236,24 +249,53 @@ void RenderModule::DrawWorld(Camera* camera, int width, int height) {
     }
     ctx.viewStamp = m_viewStamp;
     ctx.recorder = &m_recorder;
-
-    m_drawList.clear();
-    for (Scene* s : SceneManager::LoadedScenes())
-        for (auto& root : s->roots()) Collect(root.get(), m_drawList);
-    std::vector<DrawItem> items;
-    items.reserve(m_drawList.size());
-    for (Renderer* r : m_drawList)
-        items.push_back({SortingLayers::IndexOf(r->sortingLayerName), r->sortingOrder, r});
-    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-        return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
-    });
-    for (const DrawItem& it : items) it.renderer->Draw(ctx);
+    for (const DrawItem& it : CollectDrawItems()) it.renderer->Draw(ctx);
     m_lastTriangles = ctx.trianglesDrawn;
     m_lastCopies = ctx.copiesDrawn;
 }
 
+const std::vector<RenderModule::DrawItem>& RenderModule::CollectDrawItems() {
+    m_drawList.clear();
+    for (Scene* s : SceneManager::LoadedScenes())
+        for (auto& root : s->roots()) Collect(root.get(), m_drawList);
+    m_items.clear();
+    m_items.reserve(m_drawList.size());
+    for (Renderer* r : m_drawList)
+        m_items.push_back({SortingLayers::IndexOf(r->sortingLayerName), r->sortingOrder, r});
+    std::stable_sort(m_items.begin(), m_items.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
+    });
+    return m_items;
+}
+
+DrawDigest RenderModule::FrameDigest() {
+    DrawDigest d;
+    d.Add(m_outWidth), d.Add(m_outHeight);
+    Camera* camera = Camera::main();
+    d.Add(camera);
+    if (camera) {
+        d.Add(camera->backgroundColor);
+        d.Add(camera->orthographicSize);
+        d.Add(camera->transform()->position());
+    }
+    for (const DrawItem& it : CollectDrawItems()) {
+        d.Add(it.renderer);
+        d.Add(it.layer), d.Add(it.order);
+        it.renderer->Digest(d);
+    }
+    for (const Overlay& o : m_overlays) {
+        if (o.digest)
+            o.digest(d);
+        else
+            d.MarkUnknown();
+    }
+    return d;
+}
+
 void RenderModule::DrawCameraPicture(Camera* camera, int width, int height, bool withOverlays) {
     if (!m_renderer) return;
+    // A picture drawn for someone else (a capture) may have used the output.
+    if (!m_inFrameDraw) m_redraw = true;
     SDL_Color bg = ToSdl(camera ? camera->backgroundColor : Color::Black());
     SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(m_renderer);
@@ -266,7 +308,9 @@ void RenderModule::DrawCameraPicture(Camera* camera, int width, int height, bool
 void RenderModule::DrawFrame(bool withOverlays) {
     if (!m_renderer) return;
     SDL_SetRenderTarget(m_renderer, nullptr);
+    m_inFrameDraw = true;
     DrawCameraPicture(Camera::main(), m_outWidth, m_outHeight, withOverlays);
+    m_inFrameDraw = false;
     m_drewThisFrame = true;
     ++m_framesDrawn;
 }
@@ -303,7 +347,18 @@ bool RenderModule::drawsNextRender() const {
 void RenderModule::Render() {
     ++m_frameIndex;
     m_drewThisFrame = false;
-    if (drawsThisFrame()) DrawFrame(true);
+    if (!drawsThisFrame()) return;
+    if (m_skipUnchanged) {
+        DrawDigest now = FrameDigest();
+        bool same = !m_redraw && now.SameAs(m_lastDigest);
+        m_lastDigest = now;
+        if (same) {
+            ++m_framesSkipped;
+            return;
+        }
+    }
+    m_redraw = false;
+    DrawFrame(true);
 }
 
 void RenderModule::EndFrame() {

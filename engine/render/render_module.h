@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/render/draw_digest.h"
 
 namespace engine {
 
@@ -59,6 +60,8 @@ struct DrawRecorder {
 /// world renderer, before the frame is presented or captured, in ascending `order`.
 /// `target` is the SDL renderer with the output as its target; width/height in pixels.
 using OverlayDrawer = std::function<void(SDL_Renderer* target, int width, int height)>;
+/// Adds what an overlay would draw to a frame's digest (see DrawDigest).
+using OverlayDigest = std::function<void(DrawDigest& digest)>;
 
 /// The window (or headless off-screen target), the SDL renderer, the frame's drawing,
 /// the interface overlay hook, presentation and --screenshot.
@@ -68,7 +71,10 @@ using OverlayDrawer = std::function<void(SDL_Renderer* target, int width, int he
 /// is also in captures and in pictures drawn on demand); the end-of-frame routines may read
 /// the pixels (captures); EndFrame() writes --screenshot on the last frame and presents.
 /// Headless runs skip drawing unless a screenshot, a capture or SetAlwaysDraw asks for it,
-/// so simulations run at physics speed. Sprite::GetTexture is the texture cache overlays
+/// so simulations run at physics speed. A window is drawn only when the frame would differ
+/// from the last one drawn (the digest of the camera, the world's renderers and the
+/// overlays changed, or the window was resized, exposed or lost its textures): a stage at
+/// rest costs next to nothing. Sprite::GetTexture is the texture cache overlays
 /// share; Screen (engine/ui/screen.h) receives the output size.
 class RenderModule : public EngineModule {
 public:
@@ -95,8 +101,9 @@ public:
     /// Output pixels per window point (1 headless and on ordinary screens).
     float pixelRatio() const { return m_pixelRatio; }
 
-    /// Adds an overlay drawer; returns its id for RemoveOverlay.
-    int AddOverlay(int order, OverlayDrawer drawer);
+    /// Adds an overlay drawer and what tells whether its picture changed (without it, the
+    /// overlay counts as changed every frame); returns its id for RemoveOverlay.
+    int AddOverlay(int order, OverlayDrawer drawer, OverlayDigest digest = {});
     void RemoveOverlay(int id);
 
     /// Draws a textured quad: `corners` in output pixels (SDL's top-left origin), in the
@@ -128,8 +135,16 @@ public:
     static bool MotionShown();
     /// Headless: draw every frame (pixel tests, benchmarks).
     void SetAlwaysDraw(bool always) { m_alwaysDraw = always; }
-    /// Frames drawn so far.
+    /// Whether a frame that would show what the last drawn one shows is skipped (on by
+    /// default in a window, off headless).
+    void SetSkipUnchangedFrames(bool skip) { m_skipUnchanged = skip; }
+    /// Draws the next frame even when nothing changed.
+    void RequestRedraw() { m_redraw = true; }
+    /// Frames drawn so far, and frames not drawn because nothing changed.
     int framesDrawn() const { return m_framesDrawn; }
+    int framesSkipped() const { return m_framesSkipped; }
+    /// What this frame would show (the camera, the world's renderers, the overlays).
+    DrawDigest FrameDigest();
     /// Triangles and picture copies issued by the last DrawWorld.
     int lastTriangleCount() const { return m_lastTriangles; }
     int lastCopyCount() const { return m_lastCopies; }
@@ -155,6 +170,12 @@ private:
     void CreateOutput();
     void UpdateOutputSize();
     Camera* FindCamera() const;
+    struct DrawItem {
+        int layer, order;
+        Renderer* renderer;
+    };
+    // The world's renderers, back to front.
+    const std::vector<DrawItem>& CollectDrawItems();
 
     Options m_options;
     SDL_Window* m_window = nullptr;
@@ -165,10 +186,17 @@ private:
     struct Overlay {
         int id, order;
         OverlayDrawer draw;
+        OverlayDigest digest;
     };
     std::vector<Overlay> m_overlays;
     int m_nextOverlay = 1;
     bool m_alwaysDraw = false;
+    bool m_skipUnchanged = false;
+    bool m_redraw = true;
+    bool m_inFrameDraw = false;
+    DrawDigest m_lastDigest;
+    int m_framesSkipped = 0;
+    std::vector<DrawItem> m_items;
     bool m_drewThisFrame = false;
     bool m_screenshotDone = false;
     int m_framesDrawn = 0;

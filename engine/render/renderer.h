@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/render/draw_digest.h"
 
 namespace engine {
 
+class DrawDigest;
 class RenderContext;
 
 /// Names of the sorting layers, back to front. A renderer on a name that is not in the
@@ -32,6 +34,9 @@ public:
 
     /// Adds this renderer's triangles to the frame.
     virtual void Draw(RenderContext& context) = 0;
+    /// Adds everything Draw reads to `digest` (a frame whose digest did not change is not
+    /// drawn again). A renderer that cannot tell marks it unknown, as this default does.
+    virtual void Digest(DrawDigest& digest) const { digest.MarkUnknown(); }
 };
 
 }  // namespace engine

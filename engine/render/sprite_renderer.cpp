@@ -224,6 +224,15 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
                      static_cast<int>(m_indices.size()));
 }
 
+void SpriteRenderer::Digest(DrawDigest& d) const {
+    d.Add(m_sprite.get());
+    d.Add(transform()->changeStamp());
+    d.Add(color);
+    d.Add(flipX), d.Add(flipY);
+    d.Add(static_cast<int>(m_drawMode));
+    d.Add(size());
+}
+
 void SpriteRenderer::Describe(Fields<SpriteRenderer>& f) {
     f.Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite);
     f("color", &SpriteRenderer::color)("flipX", &SpriteRenderer::flipX)("flipY",

@@ -41,6 +41,7 @@ public:
     std::vector<Vec2> WorldCorners() const;
 
     void Draw(RenderContext& context) override;
+    void Digest(DrawDigest& digest) const override;
     static void Describe(Fields<SpriteRenderer>& f);
 
 private:

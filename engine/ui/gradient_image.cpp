@@ -68,4 +68,8 @@ void GradientImage::Draw(const UIDrawContext& ctx) {
     DrawUIQuad(ctx, r, strip, 0, 0, 1, 1, c);
 }
 
+void GradientImage::Digest(DrawDigest& d) const {
+    d.Add(color), d.Add(m_tint), d.Add(topColor), d.Add(bottomColor);
+}
+
 }  // namespace engine

@@ -12,6 +12,7 @@ namespace engine {
 /// of a rasterised picture of the whole screen.
 class GradientImage : public Graphic {
 public:
+    void Digest(DrawDigest& digest) const override;
     static void Describe(Fields<GradientImage>& f);
     ~GradientImage() override;
 

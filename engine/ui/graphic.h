@@ -2,6 +2,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/draw_digest.h"
 
 namespace engine {
 
@@ -36,6 +37,9 @@ public:
     virtual void Prepare(const UIDrawContext&) {}
     /// Whether a point in the object's own space (origin at the pivot) hits it.
     virtual bool HitTest(Vec2 local) const;
+    /// Adds everything Draw reads besides the placement in `ctx` (which the caller adds)
+    /// to `digest`; a graphic that cannot tell marks it unknown, as this default does.
+    virtual void Digest(DrawDigest& digest) const { digest.MarkUnknown(); }
 
 protected:
     Color m_tint = Color::White();

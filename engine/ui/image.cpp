@@ -118,4 +118,11 @@ void Image::DrawSliced(const UIDrawContext& ctx, Rect r, SDL_Texture* tex, Color
         }
 }
 
+void Image::Digest(DrawDigest& d) const {
+    d.Add(color), d.Add(m_tint);
+    d.Add(sprite.get());
+    d.Add(static_cast<int>(type)), d.Add(static_cast<int>(fillMethod)), d.Add(fillOrigin);
+    d.Add(fillAmount), d.Add(preserveAspect);
+}
+
 }  // namespace engine

@@ -43,6 +43,7 @@ public:
     Rect DrawnRect() const;
 
     void Draw(const UIDrawContext& ctx) override;
+    void Digest(DrawDigest& digest) const override;
     /// Output pixels per source pixel the sprite is rasterised at when drawn in `ctx`;
     /// 0 when nothing of it is drawn. With `asIfFull`, a Filled image counts as full (its
     /// picture is wanted as soon as the gauge moves).

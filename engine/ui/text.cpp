@@ -402,4 +402,14 @@ Text::Cache* Text::RenderPicture(const UIDrawContext& ctx) {
     return &c;
 }
 
+void Text::Digest(DrawDigest& d) const {
+    d.Add(color), d.Add(m_tint);
+    d.Add(std::string_view(text)), d.Add(std::string_view(font)), d.Add(std::string_view(language));
+    d.Add(Font::languageStamp());
+    d.Add(static_cast<int>(fontStyle)), d.Add(fontSize), d.Add(lineSpacing);
+    d.Add(static_cast<int>(alignment)), d.Add(static_cast<int>(horizontalOverflow));
+    d.Add(static_cast<int>(verticalOverflow));
+    d.Add(resizeTextForBestFit), d.Add(resizeTextMinSize), d.Add(resizeTextMaxSize);
+}
+
 }  // namespace engine

@@ -81,6 +81,7 @@ public:
     /// Lays out and renders the lines ahead of the draw (nothing when they are unchanged).
     void Prepare(const UIDrawContext& ctx) override;
     void Draw(const UIDrawContext& ctx) override;
+    void Digest(DrawDigest& digest) const override;
     /// Times the picture was rendered (tests check that an unchanged text is not redrawn).
     int renderCount() const { return m_renderCount; }
 

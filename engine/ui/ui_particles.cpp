@@ -24,4 +24,11 @@ void UIParticles::Draw(const UIDrawContext& ctx) {
                        static_cast<int>(system->indices().size()));
 }
 
+void UIParticles::Digest(DrawDigest& d) const {
+    d.Add(color);
+    auto* system = gameObject()->GetComponent<ParticleSystem>();
+    d.Add(system);
+    if (system && system->isAlive()) d.MarkUnknown();
+}
+
 }  // namespace engine

@@ -13,6 +13,8 @@ public:
 
     void Draw(const UIDrawContext& ctx) override;
     bool HitTest(Vec2) const override { return false; }
+    /// Unknown while its particles live (they move every frame).
+    void Digest(DrawDigest& digest) const override;
 };
 
 }  // namespace engine

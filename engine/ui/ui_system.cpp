@@ -151,7 +151,8 @@ void UISystem::OnStart() {
     m_previousResolver = ScriptedInput::SetPressResolver(PressPoint);
     if (RenderModule* r = RenderModule::Get())
         m_overlay = r->AddOverlay(
-            100, [this](SDL_Renderer* target, int w, int h) { DrawAll(target, w, h); });
+            100, [this](SDL_Renderer* target, int w, int h) { DrawAll(target, w, h); },
+            [this](DrawDigest& d) { Digest(d); });
 }
 
 void UISystem::OnShutdown() {
@@ -183,6 +184,19 @@ void UISystem::DrawAll(SDL_Renderer* renderer, int tw, int th) {
     // make them side by side before drawing one after another.
     Sprite::RasteriseAhead(renderer, Pictures(list, contexts));
     for (size_t i = 0; i < list.size(); ++i) list[i].graphic->Draw(contexts[i]);
+}
+
+void UISystem::Digest(DrawDigest& d) const {
+    for (const Element& e : BuildList()) {
+        d.Add(e.graphic);
+        d.Add(e.canvas);
+        d.Add(e.canvas->size());
+        const Affine2D& m = e.toCanvas;
+        d.Add(m.a), d.Add(m.b), d.Add(m.c), d.Add(m.d), d.Add(m.tx), d.Add(m.ty);
+        d.Add(e.rect);
+        d.Add(e.alpha);
+        e.graphic->Digest(d);
+    }
 }
 
 std::vector<Graphic*> UISystem::RaycastAll(Vec2 screen) const {

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/render/draw_digest.h"
 
 struct SDL_Renderer;
 
@@ -66,6 +67,9 @@ public:
     /// Draws every root canvas onto the renderer's current target of `width` x `height`
     /// pixels (0: the target's own size).
     void DrawAll(SDL_Renderer* renderer, int width = 0, int height = 0);
+
+    /// Adds what drawing the interface would show (each graphic, its placement and state).
+    void Digest(DrawDigest& digest) const;
 
     std::vector<Graphic*> RaycastAll(Vec2 screen) const;
     bool IsPointerOver(int pointerId) const;
