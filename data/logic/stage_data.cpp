@@ -1,5 +1,6 @@
 #include "data/logic/stage_data.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "data/logic/point_text.h"
 #include "engine/core/error.h"
 #include "library/data/plist.h"
+#include "library/data/plist_writer.h"
 
 namespace Velmora {
 
@@ -43,6 +45,20 @@ engine::Vec2 StageData::ParsePoint(const std::string& text) {
         Blank(xs) || Blank(ys))
         throw engine::Error("point \"" + text + "\" must be x,y with two decimal numbers");
     return p;
+}
+
+engine::Vec2 StageData::RoundPoint(engine::Vec2 p) {
+    auto round2 = [](float v) {
+        // nearbyint follows the default rounding mode: ties to even.
+        double r = std::nearbyint(static_cast<double>(v) * 100.0) / 100.0;
+        return r == 0 ? 0.0f : static_cast<float>(r);  // no "-0.0"
+    };
+    return {round2(p.x), round2(p.y)};
+}
+
+std::string StageData::WritePoint(engine::Vec2 p) {
+    return Library::Data::PListWriter::FormatReal(p.x) + "," +
+           Library::Data::PListWriter::FormatReal(p.y);
 }
 
 StageData StageData::LoadFromPlist(const PList& plist) {

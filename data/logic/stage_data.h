@@ -46,6 +46,12 @@ struct StageData {
 
     /// Parses a point text "x,y" (further comma parts are ignored). Throws engine::Error.
     static engine::Vec2 ParsePoint(const std::string& text);
+    /// A hint point as the authoring export records it: each coordinate rounded to two
+    /// decimals, halves to even.
+    static engine::Vec2 RoundPoint(engine::Vec2 p);
+    /// The point text the export writes: "x,y", each the shortest decimal form with a
+    /// decimal point ("-1.25,3.0"), whatever the locale.
+    static std::string WritePoint(engine::Vec2 p);
 };
 
 }  // namespace Velmora

@@ -5,6 +5,7 @@
 #include "data/logic/point_text.h"
 #include "engine/core/error.h"
 #include "library/data/plist.h"
+#include "library/data/plist_writer.h"
 
 namespace Velmora {
 
@@ -287,6 +288,44 @@ StageData* StageDataStorage::GetStageData(int key) {
 const StageData* StageDataStorage::GetStageData(int key) const {
     auto it = stageDataPack.find(key);
     return it == stageDataPack.end() ? nullptr : &it->second;
+}
+
+std::string StageDataStorage::WriteDocument() const {
+    return WriteDocument(stageDataPack);
+}
+
+std::string StageDataStorage::WriteDocument(const std::map<int, StageData>& pack) {
+    Library::Data::PListWriter w;
+    w.BeginDict();
+    for (const auto& [id, d] : pack) {
+        w.Key(std::to_string(id)).BeginDict();
+        w.Key("RewardGold").Integer(d.RewardGold);
+        w.Key("RewardBonus").Integer(d.RewardBonus);
+        w.Key("hintlength").Real(d.hintlength);
+        w.Key("Star3").Real(d.star3);
+        w.Key("drawcount").Integer(d.drawcount);
+        w.Key("ishint").Integer(d.isHint);
+        if (!d.points->empty()) {
+            w.Key("hintpoints").BeginArray();
+            for (size_t i = 0; i < d.points->size(); ++i) {
+                const auto& points = (*d.points)[i];
+                const auto* texts = i < d.hintpoints->size() ? &(*d.hintpoints)[i] : nullptr;
+                w.BeginArray();
+                for (size_t j = 0; j < points.size(); ++j) {
+                    // The text as the table gave it keeps a re-export byte for byte the same.
+                    const std::string* text =
+                        texts && j < texts->size() && !(*texts)[j].empty() ? &(*texts)[j]
+                                                                          : nullptr;
+                    w.String(text ? *text : StageData::WritePoint(points[j]));
+                }
+                w.EndArray();
+            }
+            w.EndArray();
+        }
+        w.EndDict();
+    }
+    w.EndDict();
+    return w.Finish();
 }
 
 void StageDataStorage::SetStageData(int key, const StageData& data) {

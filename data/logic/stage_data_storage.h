@@ -34,6 +34,14 @@ public:
     /// Every record by stage number.
     const std::map<int, StageData>& StageDataPack() const { return stageDataPack; }
 
+    /// The whole table as a property-list document in the layout this storage reads (see
+    /// Library::Data::PListWriter), records in stage order, each with its pairs in the
+    /// order RewardGold, RewardBonus, hintlength, Star3, drawcount, ishint, and
+    /// "hintpoints" when the record has at least one polyline. Without the trailing line
+    /// break of the file.
+    std::string WriteDocument() const;
+    static std::string WriteDocument(const std::map<int, StageData>& pack);
+
     static constexpr const char* m_kPlistFileName = "StageSpec";
 
 private:
