@@ -60,7 +60,8 @@ void UIInGame::Describe(engine::Fields<UIInGame>& f) {
         "countSprite", &UIInGame::countSprite)("BtBg", &UIInGame::BtBg)(
         "DrawBts", &UIInGame::DrawBts)("TopTrans", &UIInGame::TopTrans)(
         "popupText", &UIInGame::popupText)("textSpeed", &UIInGame::textSpeed)(
-        "inputText", &UIInGame::inputText)("exportIndicator", &UIInGame::exportIndicator);
+        "inputText", &UIInGame::inputText)("exportIndicator", &UIInGame::exportIndicator)(
+        "statusText", &UIInGame::statusText);
 }
 
 UIInGame* UIInGame::Current() {

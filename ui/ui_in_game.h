@@ -102,6 +102,43 @@ public:
     /// The reward of the hint video.
     void SetHint();
 
+    // The authoring tools (ui_in_game_authoring.cpp).
+    /// Authoring scene: messages of the tools (points read, exports, saves).
+    engine::Ref<engine::Text> statusText;
+    /// Line tool: pencils are not used up, a line does not release the candies, ink 60.
+    void OnClickLine();
+    /// Rectangle tool: the stage's DrawRect is removed and a new one is dragged out.
+    void OnClickBox();
+    /// Point tool: the next click in the stage logs its world position.
+    void OnClickPoint();
+    /// Pick tool: obstacles, candies, the pencil marker and the hamster are dragged.
+    void OnClickPick();
+    /// Without lines: obstacles start moving (GAMEWAIT); with lines: the release.
+    void OnClickStart();
+    /// In the line tool with lines drawn: the export with them as hint lines.
+    void OnClickHintCreate();
+    void OnClickNextStage();
+    void OnClickPrevStage();
+    /// The stage number field's edit ended: shows that stage.
+    void EndSetStage();
+    /// The HUD's export: the table with the current record's ink, written directly.
+    void SaveXMLDevice();
+    void SetPrefabIndicator(bool show);
+    /// Takes back the last line or drag (also Ctrl+Z).
+    void OnClickUndo();
+    /// Saves the stage's placements as its template in the data folder.
+    void OnClickSaveLayout();
+    /// Shows `text` in the authoring status line (and the log).
+    void ShowStatus(const std::string& text);
+    /// Shows a world point read by the point tool.
+    void ShowPoint(engine::Vec2 world);
+    /// Shows stage `hintStage` in the authoring scene.
+    void MakeStage();
+    /// The authoring scene's first stage (--stage); 0: stage 1.
+    static inline int authoringStartStage = 0;
+
+    void Start() override;
+
     void OnEnable() override;
     void OnDisable() override;
 

@@ -8,8 +8,11 @@
 #include "engine/core/error.h"
 #include "game/flow/application_main.h"
 #include "game/flow/game_manager.h"
+#include "engine/platform/application.h"
 #include "game/flow/stage_verifier.h"
 #include "game/game_setup.h"
+#include "game/play/game_system.h"
+#include "ui/ui_in_game.h"
 
 namespace Velmora {
 
@@ -22,26 +25,39 @@ std::optional<int> StageOption() {
     return engine::CommandLine::GetInt("stage", 1, kMaxStageOption);
 }
 
-/// Starts the run without the splash (--stage N), before the game scene loads.
+/// Starts the run without the splash (--stage N, --capture-tour), before the game scene
+/// loads; a headless tour ends the run when it is over (status 1 when it failed).
 class DirectStart : public engine::EngineModule {
 public:
-    explicit DirectStart(int stage) : m_stage(stage) {}
+    DirectStart(int stage, bool tour) : m_stage(stage), m_tour(tour) {}
     void OnStart() override {
         ApplicationMain::StartWithoutSplash(m_stage);
-        if (!GameManager::LoadStageTemplate(m_stage))
+        if (m_stage && !GameManager::LoadStageTemplate(m_stage))
             throw engine::Error("--stage " + std::to_string(m_stage) + ": there is no stage " +
                                 std::to_string(m_stage) + " (no template \"" +
                                 GameManager::StagePath(m_stage) + "\")");
+        if (m_tour) GameManager::Instance()->screenshotmode = true;
+    }
+    void EndFrame() override {
+        if (!m_tour || !engine::Application::isHeadless()) return;
+        auto* gm = GameManager::Instance();
+        auto state = gm ? gm->captureTour() : GameManager::CaptureTour::Off;
+        // A few frames more, so that the last popup is on screen when the run ends.
+        if (state == GameManager::CaptureTour::Done && ++m_doneFrames > 2)
+            engine::Application::Quit(0);
+        if (state == GameManager::CaptureTour::Failed) engine::Application::Quit(1);
     }
 
 private:
     int m_stage;
+    bool m_tour;
+    int m_doneFrames = 0;
 };
 
 }  // namespace
 
 std::string StartScene() {
-    return StageOption() ? "Game" : "Splash";
+    return StageOption() || engine::CommandLine::Has("capture-tour") ? "Game" : "Splash";
 }
 
 void RegisterFlowComponents(engine::ComponentRegistry& r) {
@@ -67,15 +83,25 @@ void RegisterFlowComponents(engine::ComponentRegistry& r) {
 
 void InstallDirectStart(engine::Engine& engine) {
     std::optional<int> stage = StageOption();
-    if (!stage) return;
+    const bool tour = engine::CommandLine::Has("capture-tour");
+    if (!stage && !tour) return;
+    const char* option = tour ? "--capture-tour" : "--stage";
+    if (tour && stage)
+        throw engine::Error("--capture-tour always starts at stage 1; leave out --stage");
     for (const char* picks : {"verify-stages", "stage-difficulty"})
         if (engine::CommandLine::Has(picks))
-            throw engine::Error(std::string("--stage cannot be used with --") + picks +
+            throw engine::Error(std::string(option) + " cannot be used with --" + picks +
                                 ", which picks its stages");
     const std::string& scene = engine.options().scene;
+    if (stage && scene == GameSystem::kAuthoringScene) {
+        // The authoring scene starts itself; it only needs to know where.
+        UIInGame::authoringStartStage = *stage;
+        return;
+    }
     if (scene != "Game")
-        throw engine::Error("--stage starts the game scene, not the scene \"" + scene + "\"");
-    engine.AddModule(std::make_unique<DirectStart>(*stage));
+        throw engine::Error(std::string(option) + " starts the game scene, not the scene \"" +
+                            scene + "\"");
+    engine.AddModule(std::make_unique<DirectStart>(stage.value_or(0), tour));
 }
 
 void DeclareFlowCommandLine() {
@@ -110,8 +136,13 @@ void DeclareFlowCommandLine() {
                          "processes");
     CommandLine::Declare("job-part", "",
                          "this process is one part of a --jobs run (set by that run)");
-    CommandLine::Declare("stage", "N", "start the game scene at stage N, without the splash");
+    CommandLine::Declare("stage", "N",
+                         "start the game scene (or --scene PrefabScene) at stage N, without the "
+                         "splash");
     CommandLine::Declare("dev", "", "show the makers' controls (the splash's stage field)");
+    CommandLine::Declare("capture-tour", "",
+                         "play every stage from stage 1 and save a picture of each in "
+                         "AllScreenshot/Stage{n}.png (headless: then exit)");
 }
 
 }  // namespace Velmora

@@ -167,6 +167,10 @@ void GameManager::StartupFadeIn() {
 void GameManager::StartupFadeOut() {
     _gameState = GAMESTATE::WAIT;
     IsFade = false;
+    if (screenshotmode) {
+        nowCapturing = true;
+        RenderToTexture(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+    }
 }
 
 void GameManager::SelectStage(int num) {
@@ -235,7 +239,10 @@ void GameManager::FadeIn() {
 
 void GameManager::FadeOut() {
     _gameState = GAMESTATE::WAIT;
-    if (screenshotmode) nowCapturing = true;
+    if (screenshotmode) {
+        nowCapturing = true;
+        RenderToTexture(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+    }
 }
 
 void GameManager::ClearRetry() {

@@ -104,6 +104,23 @@ public:
     /// Guards the export writing of the authoring tools.
     static std::shared_mutex& Lock();
 
+    /// Holds the write lock of WriteToFileThreadSafe for its life; records the holding
+    /// thread so that a write attempted again from it is dropped instead of deadlocking.
+    class WriteLock {
+    public:
+        WriteLock();
+        ~WriteLock();
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+        /// Whether the calling thread holds the lock now.
+        static bool HeldByThisThread();
+    };
+
+    /// Where the capture tour is.
+    enum class CaptureTour { Off, Running, Done, Failed };
+    /// Folder of the capture tour's pictures, relative to the working folder.
+    static constexpr const char* kCaptureFolder = "AllScreenshot";
+
     static void Describe(engine::Fields<GameManager>& f);
 
     // Properties.
@@ -156,6 +173,19 @@ public:
     /// Fits the main camera to the screen.
     void FitCamera();
 
+    // Tool services of the makers.
+    /// Starts the capture step of the tour (a routine across frames): a picture of the
+    /// screen in AllScreenshot/Stage{n}.png, then NextStage. Both sizes are ignored: the
+    /// picture has the screen's size.
+    void RenderToTexture(int renderSizeX, int renderSizeY);
+    /// Writes `text` and a line break to `path` under the write lock, then refreshes the
+    /// authoring view (hint lines redrawn, lines released, the export marker hidden). A call
+    /// from the thread that already holds the lock writes nothing. A failed write still
+    /// refreshes and releases, then throws engine::Error naming the file.
+    void WriteToFileThreadSafe(const std::string& text, const std::string& path);
+    /// The capture tour's progress (Running from its first capture step).
+    CaptureTour captureTour() const { return m_captureTour; }
+
     // Result sequences.
     void GameClear(int star);
     /// Failure; the failure popup opens 1 s later.
@@ -192,8 +222,10 @@ private:
     engine::Routine DelayedFailRoutine();
     engine::Routine ImmediateFailRoutine();
     engine::Routine RestartRoutine();
+    engine::Routine CaptureRoutine();
 
     int m_pendingStage = 0;
+    CaptureTour m_captureTour = CaptureTour::Off;
 };
 
 }  // namespace Velmora

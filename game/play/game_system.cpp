@@ -28,6 +28,7 @@
 #include "game/objects/candy.h"
 #include "game/play/hint_line.h"
 #include "game/play/line.h"
+#include "game/play/pointer.h"
 #include "library/resource_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_bonus.h"
@@ -420,7 +421,11 @@ void GameSystem::Clear() {
 void GameSystem::Update() {
     PencilTimer();
     EndWait();
+    // The authoring scene's tools run before the falls and drawing; they may end the frame.
+    const bool authoring = IsAuthoringScene();
+    if (authoring && !AuthoringTools()) return;
     FallChecks();
+    if (authoring) PickAndDrag();
     Drawing();
 }
 
@@ -528,38 +533,8 @@ void GameSystem::FallChecks() {
             }
 }
 
-namespace {
-
-struct Pointer {
-    bool down = false, up = false;
-    Vec2 screen;
-    int id = -1;
-};
-
-Pointer ReadPointer() {
-    Pointer p;
-    if (engine::Input::touchCount() > 0) {
-        engine::Touch t = engine::Input::GetTouch(0);
-        p.id = 0;
-        p.screen = t.position;
-        p.down = t.phase == engine::TouchPhase::Began;
-        p.up = t.phase == engine::TouchPhase::Ended;
-    } else {
-        p.id = -1;
-        p.screen = engine::Input::mousePosition().xy();
-        p.down = engine::Input::GetMouseButtonDown(0);
-        p.up = engine::Input::GetMouseButtonUp(0);
-    }
-    return p;
-}
-
-Vec2 ToWorld(Vec2 screen) {
-    auto* cam = engine::Camera::main();
-    if (!cam) return screen;
-    return cam->ScreenToWorldPoint(Vec3(screen.x, screen.y, 0)).xy();
-}
-
-}  // namespace
+using play::ReadPointer;
+using play::ToWorld;
 
 void GameSystem::Drawing() {
     auto* gm = GameManager::Instance();
@@ -569,7 +544,7 @@ void GameSystem::Drawing() {
     if (s > GAMESTATE::WAIT || (authoring && s == GAMESTATE::WAIT)) return;
     if (!gm->IsTouchable || !gameObject()->activeInHierarchy()) return;
 
-    Pointer p = ReadPointer();
+    play::Pointer p = ReadPointer();
     pointerId = p.id;
     Vec2 world = ToWorld(p.screen);
     if (p.down) StartStroke(world);
@@ -660,6 +635,7 @@ void GameSystem::EndStroke(Vec2 p) {
     activeLine = nullptr;
     GAMESTATE s = gm->GameState();
     if (s != GAMESTATE::LINE) gm->LineCount -= 1;
+    if (IsAuthoringScene()) RememberLine(line, s != GAMESTATE::LINE);
     UIInGame* hud = Hud();
     if (gm->LineCount == 0) {
         ClearHintLIne(nullptr);

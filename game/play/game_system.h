@@ -21,7 +21,12 @@ namespace Velmora {
 
 class Bar;
 class Line;
+class StageLayout;
 class UIInGame;
+struct StageData;
+namespace play {
+struct Pointer;
+}
 
 /// How the hamster group of a stage behaves.
 enum class STAGE_TYPE : int32_t {
@@ -130,6 +135,37 @@ public:
     /// The bonus popup's answer: true grants one more line with full ink.
     void BonusResult(bool accepted);
 
+    // Authoring (game_system_authoring.cpp).
+    /// Ink capacity of the authoring line tool, world units.
+    static constexpr float kLineToolInk = 60.0f;
+    /// The same as SaveXMLDevice.
+    void SaveLine();
+    /// The stage-table export: the current record (in LINE, with the drawn lines as its
+    /// hint points) put into the table, the whole table written to StageSpec.xml in the
+    /// data folder, the hint lines redrawn and the lines released. A failure is logged and
+    /// shown on the HUD.
+    void SaveXMLDevice();
+    /// The record the export puts into the table for the current stage: a copy of the
+    /// table's (a new one when it has none); in LINE with lines drawn, the drawn lines
+    /// (rounded to hundredths) as its hint points and their ink as its hintlength.
+    StageData ExportRecord() const;
+    /// true: hides every direct child of the stage except the drawn lines (and the
+    /// camera's "Snow"); false: shows them again.
+    void SetScreenShot(bool isScrrenShot);
+    /// Takes back the last drawn line (its ink and pencil return) or the last drag (the
+    /// object goes back), whichever came last. Authoring scene only; false when there is
+    /// nothing to take back.
+    bool Undo();
+    /// Drawn lines and drags that Undo can take back.
+    size_t undoCount() const { return m_undo.size(); }
+    /// Starts remembering the template the stage was built from, for SaveLayout; call it
+    /// right after instantiating the copy, before Init.
+    void TrackLayout(std::shared_ptr<StageLayout> layout);
+    /// Writes the stage's placements (obstacles, candies, pencil marker, hamster group,
+    /// DrawRect) into its template and saves it as `folder`/Prefab/Stage/Stage{n}.json;
+    /// returns the file. Throws engine::Error when it cannot.
+    std::string SaveLayout(const std::string& folder);
+
     void Update() override;
 
     /// True when the active scene is the authoring scene.
@@ -149,8 +185,26 @@ private:
     void ShowHintLine(const std::vector<engine::Vec2>& points);
     void RemoveIndicator();
     UIInGame* Hud() const;
+    // Authoring.
+    bool AuthoringTools();
+    void BoxTool(const play::Pointer& p, engine::Vec2 world);
+    void PickAndDrag();
+    engine::GameObject* PickAt(engine::Vec2 world) const;
+    void StorePlacement(engine::GameObject* object);
+    void RememberLine(Line* line, bool usedPencil);
 
+    struct UndoStep {
+        engine::Ref<engine::GameObject> object;
+        bool isLine = false;
+        float distance = 0;     // a line's ink
+        bool usedPencil = false;
+        engine::Vec3 from;      // a drag's local position before it
+    };
     engine::Ref<Bar> m_hemBar;
+    std::vector<UndoStep> m_undo;
+    engine::Vec2 m_dragOffset;
+    engine::Vec3 m_dragFrom;
+    std::shared_ptr<StageLayout> m_layout;
 };
 
 }  // namespace Velmora

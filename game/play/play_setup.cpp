@@ -23,6 +23,21 @@ void RegisterPlayComponents(engine::ComponentRegistry& r) {
     r.AddMethod<UIInGame>("UIInGame.OnClickHint", &UIInGame::OnClickHint);
     r.AddMethod<UIInGame>("UIInGame.OnClickSetDraw", &UIInGame::OnClickSetDraw);
     r.AddMethod<UIInGame>("UIInGame.GameReset", &UIInGame::GameReset);
+    // The authoring tools.
+    r.AddMethod<UIInGame>("UIInGame.OnClickLine", &UIInGame::OnClickLine);
+    r.AddMethod<UIInGame>("UIInGame.OnClickBox", &UIInGame::OnClickBox);
+    r.AddMethod<UIInGame>("UIInGame.OnClickPoint", &UIInGame::OnClickPoint);
+    r.AddMethod<UIInGame>("UIInGame.OnClickPick", &UIInGame::OnClickPick);
+    r.AddMethod<UIInGame>("UIInGame.OnClickStart", &UIInGame::OnClickStart);
+    r.AddMethod<UIInGame>("UIInGame.OnClickHintCreate", &UIInGame::OnClickHintCreate);
+    r.AddMethod<UIInGame>("UIInGame.OnClickNextStage", &UIInGame::OnClickNextStage);
+    r.AddMethod<UIInGame>("UIInGame.OnClickPrevStage", &UIInGame::OnClickPrevStage);
+    r.AddMethod<UIInGame>("UIInGame.EndSetStage", &UIInGame::EndSetStage);
+    r.AddMethod<UIInGame>("UIInGame.SaveXMLDevice", &UIInGame::SaveXMLDevice);
+    r.AddMethod<UIInGame>("UIInGame.OnClickUndo", &UIInGame::OnClickUndo);
+    r.AddMethod<UIInGame>("UIInGame.OnClickSaveLayout", &UIInGame::OnClickSaveLayout);
+    r.AddMethod<GameSystem>("GameSystem.SaveXMLDevice", &GameSystem::SaveXMLDevice);
+    r.AddMethod<GameSystem>("GameSystem.SaveLine", &GameSystem::SaveLine);
 }
 
 }  // namespace Velmora
