@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "data/logic/point_text.h"
+#include "engine/assets/resources.h"
 #include "engine/core/error.h"
 #include "library/data/plist.h"
 #include "library/data/plist_writer.h"
@@ -233,6 +234,16 @@ bool ReadTable(const pugi::xml_document& doc, std::map<int, StageData>& pack) {
 }  // namespace
 
 StageDataStorage::StageDataStorage(const std::string& path) {
+    // An overlay holding the authoring export ("StageSpec.xml" at its top, where the export
+    // writes it in the data folder) plays that table.
+    if (const std::string& overlay = engine::Resources::Overlay(); !overlay.empty()) {
+        const std::string exported = overlay + "/" + m_kPlistFileName + ".xml";
+        if (auto bytes = engine::Resources::ReadFile(exported)) {
+            LoadText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                     exported);
+            return;
+        }
+    }
     LogicDataStorageBase::Load(path + m_kPlistFileName);
 }
 

@@ -19,6 +19,7 @@ struct Loader {
 
 struct State {
     std::string root = ".";
+    std::string overlay;
     std::vector<Loader> loaders;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
     std::vector<std::shared_ptr<ResourceRequest>> pending;
@@ -47,6 +48,15 @@ void Resources::SetRoot(std::string dir) {
 
 const std::string& Resources::Root() {
     return S().root;
+}
+
+void Resources::SetOverlay(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    S().overlay = std::move(dir);
+}
+
+const std::string& Resources::Overlay() {
+    return S().overlay;
 }
 
 void Resources::Register(std::type_index type, std::vector<std::string> extensions, Decode decode,
@@ -81,11 +91,16 @@ std::optional<std::vector<uint8_t>> Resources::ReadFile(const std::string& fileN
 }
 
 std::string Resources::FindFile(std::string_view path, std::string_view extension) {
-    std::string file = S().root + "/" + std::string(path) + std::string(extension);
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (!rw) return {};
-    SDL_RWclose(rw);
-    return file;
+    const std::string rel = "/" + std::string(path) + std::string(extension);
+    for (const std::string* dir : {&S().overlay, &S().root}) {
+        if (dir->empty()) continue;
+        std::string file = *dir + rel;
+        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+            SDL_RWclose(rw);
+            return file;
+        }
+    }
+    return {};
 }
 
 std::shared_ptr<Asset> Resources::LoadTyped(std::type_index type, std::string_view pathView,

@@ -55,6 +55,10 @@ public:
 
     static void SetRoot(std::string dir);
     static const std::string& Root();
+    /// A folder laid out like the resources whose files replace theirs ("" for none):
+    /// what the authoring tools saved, played without copying it into the tree.
+    static void SetOverlay(std::string dir);
+    static const std::string& Overlay();
 
     template <class T>
     static void RegisterLoader(std::vector<std::string> extensions, Decode decode, Finish finish) {

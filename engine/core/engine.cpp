@@ -40,6 +40,9 @@ void EngineOptions::DeclareCommandLine() {
     CommandLine::Declare("data-dir", "DIR", "folder for stored settings and service files");
     CommandLine::Declare("scene", "NAME", "scene to start in (a file under resources/Scenes)");
     CommandLine::Declare("resources", "DIR", "content folder (default: the source tree's)");
+    CommandLine::Declare("overlay", "DIR",
+                         "folder laid out like the content whose files replace its own "
+                         "(the authoring tools' data folder plays what they saved)");
 }
 
 EngineOptions EngineOptions::FromCommandLine() {
@@ -52,6 +55,10 @@ EngineOptions EngineOptions::FromCommandLine() {
     }
     if (auto s = CommandLine::Get("scene")) o.scene = *s;
     if (auto r = CommandLine::Get("resources")) o.resourceDir = *r;
+    if (auto v = CommandLine::Get("overlay")) {
+        if (v->empty()) throw Error("command line: --overlay needs a folder");
+        o.overlayDir = *v;
+    }
     return o;
 }
 
@@ -114,6 +121,7 @@ void Engine::Start() {
     Time::Reset();
     Resources::SetRoot(m_options.resourceDir.empty() ? SWEETINK_RESOURCE_DIR
                                                      : m_options.resourceDir);
+    Resources::SetOverlay(m_options.overlayDir);
     Application::Configure(m_options.dataDir, m_options.headless);
     m_lastCounter = SDL_GetPerformanceCounter();
     for (auto& m : m_modules) m->OnStart();

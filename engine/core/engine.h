@@ -27,6 +27,8 @@ struct EngineOptions {
     std::string resourceDir;
     /// Scene loaded at start; empty: none.
     std::string scene;
+    /// Folder whose files replace the content's of the same path; empty: none.
+    std::string overlayDir;
 
     /// From the declared command-line options (--headless, --frames, --data-dir, --scene,
     /// --resources).

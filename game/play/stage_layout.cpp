@@ -97,7 +97,15 @@ bool StageLayout::SetPosition(const engine::GameObject* object, engine::Vec3 loc
     const Entry* e = Find(object);
     if (!e) return false;
     // Back where it started (or never moved): the node says what it said before.
-    if (Position(local) != Position(e->start)) m_out[e->node]["position"] = Position(local);
+    if (Position(local) == Position(e->start)) return true;
+    ojson want = Position(local);
+    // Coordinates that did not change keep the file's own spelling ("0" stays "0").
+    const ojson& node = m_doc.at(e->node);
+    if (auto old = node.find("position"); old != node.end() && old->is_array())
+        for (size_t i = 0; i < want.size() && i < old->size(); ++i)
+            if ((*old)[i].is_number() && Hundredths((*old)[i].get<float>()) == want[i].get<double>())
+                want[i] = (*old)[i];
+    m_out[e->node]["position"] = want;
     return true;
 }
 
