@@ -91,7 +91,7 @@ void UIInGame::Open() {
     // 1. Activates without entering the popup history.
     gameObject()->SetActive(true);
     if (auto* g = gaugeImage.Get()) {
-        g->fillAmount = 1;
+        g->fillAmount = m_gaugeTarget = 1;
         g->color = engine::Color::White();
     }
     if (auto* t = gaugeText.Get()) t->text = FormatPercent(1);
@@ -170,14 +170,24 @@ void UIInGame::Close() {
 
 void UIInGame::SetGauge(float gauge) {
     if (gauge < 0) gauge = 0;
+    m_gaugeTarget = gauge;
     if (auto* g = gaugeImage.Get()) {
-        g->fillAmount = gauge;
+        // Where motion shows, the fill drains towards the ink left instead of jumping.
+        if (!engine::RenderModule::MotionShown()) g->fillAmount = gauge;
         float a = gauge < kLowGauge ? kLowGaugeTint : 1.0f;
         g->color = engine::Color(1, a, a, 1);
     }
     if (auto* t = gaugeText.Get()) t->text = FormatPercent(gauge);
     if (gauge <= 0)
         if (auto* gm = GameManager::Instance()) gm->GameStart();
+}
+
+void UIInGame::Update() {
+    engine::Image* g = gaugeImage.Get();
+    if (!g || g->fillAmount == m_gaugeTarget) return;
+    float k = 1.0f - std::exp(-kGaugeEase * engine::Time::unscaledDeltaTime);
+    float next = g->fillAmount + (m_gaugeTarget - g->fillAmount) * k;
+    g->fillAmount = std::fabs(next - m_gaugeTarget) < 0.002f ? m_gaugeTarget : next;
 }
 
 void UIInGame::SetPencil(int count) {
@@ -264,7 +274,7 @@ void UIInGame::HideHintText() {
 
 void UIInGame::GameReset() {
     if (auto* g = gaugeImage.Get()) {
-        g->fillAmount = 1;
+        g->fillAmount = m_gaugeTarget = 1;
         g->color = engine::Color(0.8627451f, 0.9490196f, 0.6039216f, 1);
     }
     if (auto* t = gaugeText.Get()) t->text = FormatPercent(1);

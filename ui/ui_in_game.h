@@ -145,7 +145,12 @@ public:
     /// The gauge text: the fraction as a whole percentage ("{0:P0}").
     static std::string FormatPercent(float fraction);
 
+    void Update() override;
+    /// The ink gauge's fill eases towards the ink left at this rate, per second.
+    static constexpr float kGaugeEase = 14.0f;
+
 private:
+    float m_gaugeTarget = 1;
     /// The countdown digit pops in (scales down to its size).
     void PopCount();
     void RefreshTitle();

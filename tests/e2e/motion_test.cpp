@@ -15,6 +15,8 @@
 #include "game/objects/goal.h"
 #include "game/play/game_system.h"
 #include "engine/render/render_module.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "library/time_utility.h"
 #include "tests/e2e/popup_fixture.h"
 #include "ui/ui_clear.h"
@@ -316,6 +318,23 @@ TEST_F(MotionTest, CountdownDigitsPopIn) {
     h->SetEndCountObj(false);
     game->Step();
     EXPECT_LT(Count(pink), area.back() / 4);
+}
+
+TEST_F(MotionTest, InkGaugeDrainsSmoothly) {
+    Velmora::UIInGame* h = hud();
+    engine::Image* fill = h->gaugeImage.Get();
+    ASSERT_TRUE(fill);
+    ASSERT_FLOAT_EQ(fill->fillAmount, 1.0f);
+    h->SetGauge(0.4f);
+    EXPECT_EQ(h->gaugeText->text, "40%");  // the figure is exact at once
+    std::vector<float> seen;
+    for (int f = 0; f < 40; ++f) {
+        game->Step();
+        seen.push_back(fill->fillAmount);
+    }
+    EXPECT_GT(seen[0], 0.7f);  // the bar itself drains over a few frames
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i], seen[i - 1]);
+    EXPECT_FLOAT_EQ(seen.back(), 0.4f);
 }
 
 }  // namespace

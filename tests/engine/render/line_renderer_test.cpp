@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render/line_renderer.h"
 #include "tests/engine/render/render_fixture.h"
 
@@ -82,6 +85,54 @@ TEST(LineRendererTest, PositionsWidthsColourAndLocalSpace) {
     f.Draw();
     EXPECT_EQ(f.PixelAtWorld({0.5f, 3.0f}), 0xFF0000u);
     EXPECT_EQ(f.PixelAtWorld({0.5f, 0.0f}), kBlack);
+}
+
+// A drawn stroke: many short segments along a wave. Inside, no pixel of the background
+// shows between the segments' triangles; along the edge, pixels between ink and
+// background blend the two (the one-pixel feather) instead of stepping from one to the
+// other.
+TEST(LineRendererTest, WaveHasNoSeamsAndAFeatheredEdge) {
+    RenderFixture f;
+    std::vector<Vec3> pts;
+    for (int i = 0; i <= 80; ++i) {
+        float x = -3.0f + i * 0.075f;
+        pts.push_back({x, 0.9f * std::sin(x * 1.7f), 0});
+    }
+    const float half = 0.15f;
+    MakeLine(pts, 2 * half);
+    f.Draw();
+    auto distance = [&](Vec2 q) {
+        float best = 1e9f;
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            Vec2 a = pts[i].xy(), b = pts[i + 1].xy();
+            Vec2 ab = b - a;
+            float t = std::clamp(Vec2::Dot(q - a, ab) / ab.SqrLength(), 0.0f, 1.0f);
+            best = std::min(best, Vec2::Distance(q, a + ab * t));
+        }
+        return best;
+    };
+    int inside = 0, holes = 0, rim = 0, blended = 0, outsideLit = 0;
+    for (float x = -2.8f; x < 2.8f; x += 0.01f)
+        for (float y = -1.2f; y < 1.2f; y += 0.01f) {
+            Vec2 q{x + 0.005f, y + 0.005f};
+            float d = distance(q);
+            uint32_t px = f.PixelAtWorld(q);
+            int level = px & 0xFF;
+            if (d < half - 0.02f) {
+                ++inside;
+                holes += px != kWhite;
+            } else if (std::fabs(d - half) < 0.004f) {
+                ++rim;
+                blended += level > 10 && level < 245;
+            } else if (d > half + 0.02f) {
+                outsideLit += px != kBlack;
+            }
+        }
+    EXPECT_GT(inside, 10000);
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(outsideLit, 0);
+    ASSERT_GT(rim, 500);
+    EXPECT_GT(blended, rim / 2) << blended << " of " << rim;  // a hard edge blends none
 }
 
 }  // namespace
