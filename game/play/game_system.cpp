@@ -446,8 +446,11 @@ void GameSystem::EndWait() {
         if (!candyList.empty()) {
             bool atRest = false;
             for (auto& ref : candyList) {
-                auto* body = BodyOf(ref.Get());
-                atRest = body ? body->velocity().Length() < kRestSpeed : true;
+                // A candy that is home is hidden with the velocity it arrived with: it rests.
+                GameObject* candy = ref.Get();
+                auto* body = BodyOf(candy);
+                atRest =
+                    !body || !candy->activeInHierarchy() || body->velocity().Length() < kRestSpeed;
             }
             if (atRest) {
                 candyWaitTime -= dt;

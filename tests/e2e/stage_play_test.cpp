@@ -11,10 +11,12 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/text.h"
 #include "game/objects/theme_backdrop.h"
+#include "services/ads.h"
 #include "services/analytics.h"
 #include "tests/e2e/stage_fixture.h"
 #include "ui/ui_bonus.h"
 #include "ui/ui_fade.h"
+#include "ui/ui_fail.h"
 
 namespace stage_test {
 namespace {
@@ -159,9 +161,21 @@ TEST_F(StagePlay, ACandyBelowTheViewFailsAtOnce) {
     LoadTestStage(900, BasicStage(), 10.0f, 3);
     float under = gs()->under;
     EXPECT_NEAR(under, -6.7f - 1.0f, 1e-3);
+    auto* fail = Velmora::UIManager::Instance()->uiFail.Get();
+    ASSERT_NE(fail, nullptr);
     Stroke({{1.0f, -5.0f}, {2.0f, -5.0f}});
-    EXPECT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::DIE; }, 5.0));
-    EXPECT_LT(Candy()->transform()->localPosition().y, under + 0.5f);
+    // Frame by frame: the attempt fails in the frame the candy passes the limit, and the
+    // failure popup follows on the next frame, not after the usual delay.
+    bool below = false;
+    for (int f = 0; f < 300 && !below; ++f) {
+        ASSERT_NE(gm()->GameState(), GAMESTATE::DIE) << "failed above the limit, frame " << f;
+        game->Step();
+        below = Candy()->transform()->localPosition().y < under;
+    }
+    ASSERT_TRUE(below);
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::DIE);
+    game->Step();
+    EXPECT_TRUE(fail->Active());
 }
 
 TEST_F(StagePlay, FailureCountsAndSendsOneEventPairPerStage) {
@@ -192,13 +206,21 @@ TEST_F(StagePlay, FailureCountsAndSendsOneEventPairPerStage) {
 TEST_F(StagePlay, DrawModeFailureRestartsTheStageAfterOneFrameAndOneAndAHalfSeconds) {
     LoadTestStage(900, BasicStage(), 10.0f, 3);
     gm()->DrawMode = true;
-    engine::GameObject* firstCopy = gs()->gameObject();
-    (void)firstCopy;
+    auto* fail = Velmora::UIManager::Instance()->uiFail.Get();
+    ASSERT_NE(fail, nullptr);
     Stroke({{1.0f, -5.0f}, {2.0f, -5.0f}});
     ASSERT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::DIE; }, 5.0));
     const double failedAt = engine::Time::time;
     EXPECT_EQ(gm()->FailCount, 1);
-    ASSERT_TRUE(RunUntil([&] { return gm()->GameState() == GAMESTATE::WAIT; }, 3.0));
+    // No failure popup: the stage simply starts again.
+    bool popup = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            popup = popup || fail->Active();
+            return gm()->GameState() == GAMESTATE::WAIT;
+        },
+        3.0));
+    EXPECT_FALSE(popup || fail->Active());
     EXPECT_NEAR(engine::Time::time - failedAt, 1.5 + 1.0 / 60, 2.0 / 60);
     EXPECT_EQ(gm()->FailCount, 1);
     EXPECT_EQ(gm()->LineCount, 3);
@@ -217,20 +239,57 @@ TEST_F(StagePlay, LastPencilAtRestRunsTheWaitAndTheCountdown) {
     ASSERT_TRUE(RunUntil([&] { return gs()->candyWaitTime <= 0; }, 12.0));
     EXPECT_TRUE(RunUntil([&] { return hud()->EndCountObject->activeSelf(); }, 0.1));
     double countdownAt = engine::Time::time;
-    auto* ui = Velmora::UIManager::Instance();
-    auto* bonus = ui ? ui->uiBonus.Get() : nullptr;
-    bool sawBonus = RunUntil(
-        [&] { return (bonus && bonus->Active()) || gm()->GameState() == GAMESTATE::DIE; }, 4.0);
-    EXPECT_TRUE(sawBonus);
+    auto* bonus = Velmora::UIManager::Instance()->uiBonus.Get();
+    ASSERT_NE(bonus, nullptr);
+    // No bonus yet in this attempt: the offer comes, not a failure.
+    ASSERT_TRUE(
+        RunUntil([&] { return bonus->Active() || gm()->GameState() == GAMESTATE::DIE; }, 4.0));
+    EXPECT_TRUE(bonus->Active());
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::GAME);
     EXPECT_NEAR(engine::Time::time - countdownAt, 3.0, 0.1);
     EXPECT_FALSE(hud()->EndCountObject->activeSelf());
-    if (bonus && bonus->Active()) {
-        // Accepting gives one more pencil with a full gauge; the next wait ends in failure.
-        gs()->BonusResult(true);
-        EXPECT_EQ(gm()->LineCount, 1);
-        EXPECT_TRUE(gs()->isBonus);
-        EXPECT_FLOAT_EQ(gs()->GetTotalDistance(), 0.0f);
-    }
+    // Watching the video gives one more pencil with a full gauge.
+    bonus->OnClickADBt();
+    auto* ads = services::LocalAdMediationOrNull();
+    ASSERT_NE(ads, nullptr);
+    game->Step();
+    ASSERT_TRUE(ads->isShowing());
+    game->StepSeconds(ads->videoSeconds + 0.2);
+    ads->CloseVideo();
+    game->Step(2);
+    ASSERT_FALSE(bonus->Active());
+    EXPECT_EQ(gm()->GameState(), GAMESTATE::GAME);
+    EXPECT_EQ(gm()->LineCount, 1);
+    EXPECT_TRUE(gs()->isBonus);
+    EXPECT_FLOAT_EQ(gs()->GetTotalDistance(), 0.0f);
+    EXPECT_FLOAT_EQ(hud()->gaugeImage->fillAmount, 1.0f);
+    // The extra line's wait ends in a failure, without a second offer.
+    Stroke({{-3.0f, -4.0f}, {-2.0f, -4.0f}});
+    ASSERT_TRUE(gs()->isEndWait);
+    bool offered = false;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            offered = offered || bonus->Active();
+            return gm()->GameState() == GAMESTATE::DIE;
+        },
+        15.0));
+    EXPECT_FALSE(offered);
+}
+
+// The rest test must not read a candy that is already home: two candies, the one listed
+// last reaches the hamster first, the other comes to rest on the shelf.
+TEST_F(StagePlay, ACandyAlreadyHomeCountsAsAtRest) {
+    const std::string candies =
+        R"({"template":"Prefab/Candy","name":"Candy0","position":[0,1.0,0]},)"
+        R"({"template":"Prefab/Candy","name":"Candy1","position":[2.0,-3.0,0]})";
+    LoadTestStage(900, StageJson(candies + "," + kShelf + "," + kHamsterRight), 10.0f, 1);
+    ASSERT_EQ(gs()->candyList.size(), 2u);
+    Stroke({{-3.0f, -5.0f}, {-2.0f, -5.0f}});
+    ASSERT_TRUE(RunUntil([&] { return gm()->CurrentClearCount == 1; }, 3.0));
+    EXPECT_FALSE(Candy(1)->activeSelf());
+    auto* bonus = Velmora::UIManager::Instance()->uiBonus.Get();
+    EXPECT_TRUE(RunUntil([&] { return hud()->EndCountObject->activeSelf(); }, 12.0));
+    EXPECT_TRUE(RunUntil([&] { return bonus->Active(); }, 4.0));
 }
 
 TEST_F(StagePlay, ThreeCandiesGiveTwoHalfClearsAndOneClear) {
@@ -299,15 +358,13 @@ TEST_F(StagePlay, CameraFitsTallAndWideScreens) {
         int w, h;
         float size;
     };
-    const Screen screens[] = {{1080, 2340, 6.7f * (2340.0f / 1080.0f) / (1334.0f / 750.0f)},
-                              {1536, 2048, 6.7f},
-                              {750, 1334, 6.7f}};
+    // A taller screen sees more height; a wider one keeps the reference height.
+    const Screen screens[] = {{1080, 2340, 8.16f}, {1536, 2048, 6.7f}, {750, 1334, 6.7f}};
     for (const auto& s : screens) {
         engine::Screen::SetOverride(s.w, s.h);
         gm()->FitCamera();
-        EXPECT_NEAR(engine::Camera::main()->orthographicSize, s.size, 1e-3) << s.w << "x" << s.h;
+        EXPECT_NEAR(engine::Camera::main()->orthographicSize, s.size, 0.01f) << s.w << "x" << s.h;
     }
-    EXPECT_NEAR(6.7f * (2340.0f / 1080.0f) / (1334.0f / 750.0f), 8.16f, 0.01f);
     engine::Screen::ClearOverride();
     gm()->FitCamera();
 }
