@@ -1,5 +1,6 @@
 #include "game/play/game_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/logic/data_manager.h"
@@ -599,6 +600,10 @@ void GameSystem::ContinueStroke(Vec2 p) {
     Vec2 delta = p - last;
     float len = delta.Length();
     Vec2 dir = delta.Normalized();
+    // However far one move reaches, the line grows only as far as the ink goes.
+    const float inkLeft = gm->StageMaxDistance() - totalDistance - line->distance;
+    const bool inkEnds = len > inkLeft;
+    if (inkEnds) len = std::max(0.0f, inkLeft);
     engine::Collider2D* hit = engine::Physics2D::Raycast(last, dir, len).collider;
     bool clear = !hit || IsPencilCollider(hit);
     bool stillBlocked = false;
@@ -609,8 +614,13 @@ void GameSystem::ContinueStroke(Vec2 p) {
             RemoveIndicator();
     }
     if (clear && !stillBlocked) {
-        line->UpdateLIne(p);
-        currentDistance = totalDistance + line->distance;
+        if (inkEnds) {
+            line->EndAt(last + dir * len);
+            currentDistance = gm->StageMaxDistance();
+        } else {
+            line->UpdateLIne(p);
+            currentDistance = totalDistance + line->distance;
+        }
     } else {
         isCollision = true;
         if (!colliderLine && lineCollider) {
@@ -634,7 +644,9 @@ void GameSystem::EndStroke(Vec2 p) {
         if (engine::Physics2D::Raycast(last, dir, 1000).collider && colliderLine) RemoveIndicator();
     }
     line->EndLine();
-    totalDistance += line->distance;
+    // A stroke that used the ink up leaves none, whatever the rounding of its length.
+    totalDistance = currentDistance >= gm->StageMaxDistance() ? gm->StageMaxDistance()
+                                                              : totalDistance + line->distance;
     activeLine = nullptr;
     GAMESTATE s = gm->GameState();
     if (s != GAMESTATE::LINE) gm->LineCount -= 1;

@@ -49,6 +49,16 @@ void Line::UpdateLIne(engine::Vec2 p) {
     SetRenderer(p);
 }
 
+void Line::EndAt(engine::Vec2 p) {
+    float step = engine::Vec2::Distance(points.back(), p);
+    if (step > 0) {
+        SoundManager::SFX(AudioClipType::line);
+        distance += step;
+        points.push_back(p);
+    }
+    SetRenderer(p);
+}
+
 void Line::ColliderLine(engine::Vec2 p) {
     if (!hasPoints) {
         FirstPoint(p);

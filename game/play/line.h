@@ -43,6 +43,8 @@ public:
 
     /// Adds p (world units) to a drawn line when it is more than 0.1 from the last point.
     void UpdateLIne(engine::Vec2 p);
+    /// Adds p (world units) as the point where the ink ends, however close to the last.
+    void EndAt(engine::Vec2 p);
     /// Moves the far end of an indicator line to p.
     void ColliderLine(engine::Vec2 p);
     /// The last point; the line must have one.

@@ -130,6 +130,36 @@ TEST_F(StagePlay, RunningOutOfInkEndsTheStrokeAndReleasesTheCandies) {
     Mouse(T::MouseUp, {1.0f, -2.0f});
 }
 
+// One fast move may reach far beyond the ink: the line ends where the ink ends.
+TEST_F(StagePlay, AFlickEndsTheLineWhereTheInkEnds) {
+    struct Case {
+        const char* what;
+        float ink;
+        std::vector<Vec2> moves;  // after the press at (-3, -2)
+        Vec2 end;
+    } cases[] = {
+        {"one flick of 9.3 on 6.4", 6.4f, {{6.3f, -2.0f}}, {3.4f, -2.0f}},
+        {"a last piece shorter than a step", 4.05f, {{1.0f, -2.0f}, {3.0f, -2.0f}}, {1.05f, -2.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadTestStage(900, BasicStage(), c.ink, 3);
+        using T = engine::InputEvent::Type;
+        Mouse(T::MouseDown, {-3.0f, -2.0f});
+        Velmora::Line* line = gs()->activeLine.Get();
+        ASSERT_NE(line, nullptr);
+        for (Vec2 m : c.moves) Mouse(T::MouseMove, m);
+        // The stroke ended by itself with the button still down.
+        EXPECT_EQ(gs()->activeLine.Get(), nullptr);
+        EXPECT_NEAR(line->distance, c.ink, 1e-4f);
+        EXPECT_NEAR(line->GetActiveLastPos().x, c.end.x, 1e-4f);
+        EXPECT_NEAR(line->GetActiveLastPos().y, c.end.y, 1e-4f);
+        EXPECT_FLOAT_EQ(gs()->GetTotalDistance(), c.ink);
+        EXPECT_FLOAT_EQ(hud()->gaugeImage->fillAmount, 0.0f);
+        Mouse(T::MouseUp, c.moves.back());
+    }
+}
+
 TEST_F(StagePlay, OutOfPencilsShowsTheMarkerForOneSecond) {
     LoadTestStage(900, BasicStage(), 20.0f, 1);
     Stroke({{-3.0f, -2.0f}, {-2.0f, -2.0f}});
