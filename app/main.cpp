@@ -15,6 +15,7 @@
 #include "engine/render/image_library.h"
 #include "engine/render/picture_cache.h"
 #include "engine/ui/font.h"
+#include "engine/ui/line_breaks.h"
 #include "game/game_setup.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
                 std::make_unique<PictureCache>(PictureCache::DefaultFolder(), size_t(64) << 20));
             ImageLibrary::OpenInBackground();
             Font::Prewarm();
+            PrewarmLineBreaks();
             SoundFileLibrary::OpenInBackground();
             InstallEngine(engine);
             Velmora::InstallGame(engine);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "engine/core/game_object.h"
+#include "engine/ui/line_breaks.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_libraries.h"
 #include "engine/ui/ui_draw.h"
@@ -31,27 +33,6 @@ struct Text::Cache {
 };
 
 namespace {
-
-bool IsSpace(char32_t c) {
-    return c == ' ' || c == '\t' || c == 0x3000;
-}
-
-// Scripts written without spaces: a line may break between any two of their characters.
-bool BreaksAnywhere(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x9FFF && !(c >= 0x3130 && c <= 0x318F)) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
-           (c >= 0x20000 && c <= 0x2FFFF);
-}
-
-// Punctuation that must not start a line: it stays with the character before it.
-bool StaysWithPrevious(char32_t c) {
-    static const char32_t kClosers[] = {
-        U'、', U'。', U'，', U'．', U'！', U'？', U'）', U'」', U'』', U'】', U'〉', U'》',
-        U'〕', U'｝', U'］', U'ー', U'…',  U'!',  U'?',  U',',  U'.',  U')',  U':',  U';',
-        U'%',  U'：', U'；', U'ｰ',  U'ぁ', U'ぃ', U'ぅ', U'ぇ', U'ぉ', U'っ', U'ゃ', U'ゅ',
-        U'ょ', U'ァ', U'ィ', U'ゥ', U'ェ', U'ォ', U'ッ', U'ャ', U'ュ', U'ョ'};
-    return std::find(std::begin(kClosers), std::end(kClosers), c) != std::end(kClosers);
-}
 
 std::string TrimRight(std::string s) {
     while (!s.empty()) {
@@ -85,112 +66,134 @@ float Measure(TTF_Font* f, const std::string& s) {
     return float(w);
 }
 
-// Pieces of a paragraph between which a line may break (each keeps its trailing spaces).
-std::vector<std::string> Tokens(const std::string& para) {
-    std::vector<std::string> out;
-    std::string cur;
-    bool curEndsInSpace = false, curIsCjk = false;
-    size_t i = 0;
-    while (i < para.size()) {
-        size_t start = i;
-        char32_t c = utf8::Next(para, i);
-        std::string piece = para.substr(start, i - start);
-        if (IsSpace(c)) {
-            cur += piece;
-            curEndsInSpace = true;
-        } else if (StaysWithPrevious(c) && !cur.empty() && !curEndsInSpace) {
-            cur += piece;
-        } else if (BreaksAnywhere(c)) {
-            if (!cur.empty()) out.push_back(std::move(cur));
-            cur = piece;
-            curEndsInSpace = false;
-            curIsCjk = true;
-        } else {
-            if (!cur.empty() && (curEndsInSpace || curIsCjk)) {
-                out.push_back(std::move(cur));
-                cur.clear();
-            }
-            cur += piece;
-            curEndsInSpace = false;
-            curIsCjk = false;
-        }
-    }
-    if (!cur.empty()) out.push_back(std::move(cur));
-    return out;
-}
+// One paragraph of a text and where the language lets it break (found once for every
+// size a best fit tries).
+struct Paragraph {
+    std::string text;
+    LineBreaks breaks;
+};
 
-// Lines of one paragraph no wider than `width` (a piece wider than a line is cut between
-// characters).
-void WrapParagraph(TTF_Font* f, const std::string& para, float width,
-                   std::vector<TextLayout::Line>& out) {
-    auto push = [&](const std::string& s) {
-        std::string t = TrimRight(s);
-        out.push_back({t, Measure(f, t)});
-    };
-    std::string line;
-    auto cutLong = [&](std::string piece) {
-        // Character by character; at least one character per line.
-        std::string acc;
-        size_t i = 0;
-        while (i < piece.size()) {
-            size_t start = i;
-            utf8::Next(piece, i);
-            std::string next = acc + piece.substr(start, i - start);
-            if (!acc.empty() && Measure(f, TrimRight(next)) > width) {
-                push(acc);
-                acc = piece.substr(start, i - start);
-            } else {
-                acc = next;
-            }
-        }
-        return acc;
-    };
-    for (const std::string& tok : Tokens(para)) {
-        std::string candidate = line + tok;
-        if (Measure(f, TrimRight(candidate)) <= width) {
-            line = std::move(candidate);
-            continue;
-        }
-        if (!line.empty()) {
-            push(line);
-            line.clear();
-        }
-        std::string t = TrimLeft(tok);
-        if (Measure(f, TrimRight(t)) <= width)
-            line = t;
-        else
-            line = cutLong(t);
-    }
-    if (!line.empty() || out.empty()) push(line);
-}
-
-std::vector<std::string> Paragraphs(const std::string& text) {
-    std::vector<std::string> out;
+std::vector<Paragraph> Paragraphs(const std::string& text, std::string_view language,
+                                  bool wrap) {
+    std::vector<Paragraph> out;
     std::string cur;
+    auto add = [&](std::string para) {
+        Paragraph p{std::move(para), {}};
+        if (wrap) p.breaks = FindLineBreaks(p.text, language);
+        out.push_back(std::move(p));
+    };
     for (char c : text) {
         if (c == '\n') {
-            out.push_back(TrimRight(cur));
+            add(TrimRight(cur));
             cur.clear();
         } else if (c != '\r') {
             cur += c;
         }
     }
-    out.push_back(cur);
+    add(cur);
     return out;
 }
 
-TextLayout LayoutAt(Font& face, const std::string& text, int size, float lineSpacing, float width,
-                    float height, bool wrap) {
+// The pieces of `text` between `from` and `to` cut at the offsets of `cuts` inside them.
+std::vector<std::string> Pieces(const std::string& text, const std::vector<uint32_t>& cuts,
+                                size_t from, size_t to) {
+    std::vector<std::string> out;
+    size_t start = from;
+    for (uint32_t cut : cuts) {
+        if (cut <= from || cut >= to) continue;
+        out.push_back(text.substr(start, cut - start));
+        start = cut;
+    }
+    out.push_back(text.substr(start, to - start));
+    return out;
+}
+
+// Fills lines no wider than `width` piece by piece, each piece on the current line when
+// it fits there, else on the next.
+class LineFiller {
+public:
+    LineFiller(TTF_Font* f, float width, std::vector<TextLayout::Line>& out)
+        : m_font(f), m_width(width), m_out(out) {}
+
+    // False, with nothing changed, when the piece is wider than a whole line.
+    bool Add(const std::string& piece) {
+        std::string candidate = m_line + piece;
+        if (Fits(candidate)) {
+            m_line = std::move(candidate);
+            return true;
+        }
+        std::string alone = TrimLeft(piece);
+        if (!Fits(alone)) return false;
+        Flush();
+        m_line = std::move(alone);
+        return true;
+    }
+    // Character by character, at least one on each line (a last resort).
+    void AddCharacters(const std::string& piece) {
+        for (size_t i = 0; i < piece.size();) {
+            size_t start = i;
+            utf8::Next(piece, i);
+            std::string c = piece.substr(start, i - start);
+            if (Add(c)) continue;
+            Flush();
+            m_line = c;
+        }
+    }
+    void Flush() {
+        if (m_line.empty()) return;
+        End();
+    }
+    // Ends the paragraph (an empty one is still a line).
+    void End() {
+        std::string t = TrimRight(m_line);
+        m_out.push_back({t, Measure(m_font, t)});
+        m_line.clear();
+    }
+
+private:
+    bool Fits(const std::string& s) const { return Measure(m_font, TrimRight(s)) <= m_width; }
+    TTF_Font* m_font;
+    float m_width;
+    std::vector<TextLayout::Line>& m_out;
+    std::string m_line;
+};
+
+// Lines of one paragraph no wider than `width`. Lines break where no word is split; a
+// word wider than a line breaks where its language allows, then between characters.
+// Returns whether a word had to be split.
+bool WrapParagraph(TTF_Font* f, const Paragraph& para, float width,
+                   std::vector<TextLayout::Line>& out) {
+    const std::string& s = para.text;
+    LineFiller lines(f, width, out);
+    bool split = false;
+    size_t start = 0;
+    std::vector<uint32_t> ends = para.breaks.keepWords;
+    ends.push_back(uint32_t(s.size()));
+    for (uint32_t end : ends) {
+        std::string word = s.substr(start, end - start);
+        if (!lines.Add(word)) {
+            split = true;
+            for (const std::string& piece : Pieces(s, para.breaks.allowed, start, end))
+                if (!lines.Add(piece)) lines.AddCharacters(piece);
+        }
+        start = end;
+    }
+    lines.End();
+    return split;
+}
+
+TextLayout LayoutAt(Font& face, const std::vector<Paragraph>& paragraphs, int size,
+                    float lineSpacing, float width, float height, bool wrap) {
     TextLayout l;
     l.fontSize = size;
     TTF_Font* f = face.At(size);
     if (!f) return l;
     l.lineHeight = float(TextLibraries::Get().TTF_FontLineSkip(f)) * lineSpacing;
-    for (const std::string& para : Paragraphs(text)) {
+    for (const Paragraph& para : paragraphs) {
         if (wrap && width > 0) {
-            WrapParagraph(f, para, width, l.lines);
+            l.splitWord = WrapParagraph(f, para, width, l.lines) || l.splitWord;
         } else {
-            std::string t = TrimRight(para);
+            std::string t = TrimRight(para.text);
             l.lines.push_back({t, Measure(f, t)});
         }
     }
@@ -229,12 +232,17 @@ void Text::Describe(Fields<Text>& f) {
         "color", &Text::color)("raycastTarget", &Text::raycastTarget);
 }
 
-std::shared_ptr<Font> Text::fontFace() const {
+std::string Text::textLanguage() const {
     // The text's own setting, else what its characters say (a language menu shows each
     // name in its own script), else the UI language.
     std::string lang = language;
     if (lang.empty()) lang = Font::GuessLanguage(text);
-    return Font::Find(font, lang, fontStyle == FontStyle::Bold);
+    if (lang.empty()) lang = Font::language();
+    return lang;
+}
+
+std::shared_ptr<Font> Text::fontFace() const {
+    return Font::Find(font, textLanguage(), fontStyle == FontStyle::Bold);
 }
 
 TextLayout Text::Layout() const {
@@ -266,28 +274,42 @@ TextLayout Text::ComputeLayout() const {
     Rect r = LayoutRectOf(gameObject());
     bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap;
     float spacing = lineSpacing > 0 ? lineSpacing : 1.0f;
+    std::vector<Paragraph> paragraphs = Paragraphs(text, textLanguage(), wrap);
     TextLayout l;
     if (resizeTextForBestFit) {
-        int lo = std::clamp(resizeTextMinSize, 1, 300);
-        int hi = std::clamp(resizeTextMaxSize, lo, 300);
-        // The largest size that fits. Most texts fit at the largest: one measure then.
+        int min = std::clamp(resizeTextMinSize, 1, 300);
+        int max = std::clamp(resizeTextMaxSize, min, 300);
+        auto at = [&](int size) {
+            return LayoutAt(*face, paragraphs, size, spacing, r.width, r.height, wrap);
+        };
+        // The largest size that fits, first without splitting a word: a label shrinks
+        // before it breaks one. Most texts fit at the largest: one measure then.
         // Otherwise sizes fit less as they grow, so halve the range.
-        if (TextLayout top = LayoutAt(*face, text, hi, spacing, r.width, r.height, wrap);
-            top.fits)
-            return top;
-        l = LayoutAt(*face, text, lo, spacing, r.width, r.height, wrap);
-        while (lo < hi) {
-            int mid = (lo + hi + 1) / 2;
-            TextLayout t = LayoutAt(*face, text, mid, spacing, r.width, r.height, wrap);
-            if (t.fits) {
-                lo = mid;
-                l = std::move(t);
-            } else {
-                hi = mid - 1;
+        auto largest = [&](auto fits) -> std::optional<TextLayout> {
+            if (TextLayout top = at(max); fits(top)) return top;
+            TextLayout best = at(min);
+            if (!fits(best)) return std::nullopt;
+            int lo = min, hi = max - 1;
+            while (lo < hi) {
+                int mid = (lo + hi + 1) / 2;
+                TextLayout t = at(mid);
+                if (fits(t)) {
+                    lo = mid;
+                    best = std::move(t);
+                } else {
+                    hi = mid - 1;
+                }
             }
-        }
+            return best;
+        };
+        if (auto whole = largest([](const TextLayout& t) { return t.fits && !t.splitWord; }))
+            return *whole;
+        // Even the smallest size splits a word: the largest size that fits at all.
+        if (auto any = largest([](const TextLayout& t) { return t.fits; })) return *any;
+        l = at(min);
     } else {
-        l = LayoutAt(*face, text, std::clamp(fontSize, 1, 300), spacing, r.width, r.height, wrap);
+        l = LayoutAt(*face, paragraphs, std::clamp(fontSize, 1, 300), spacing, r.width, r.height,
+                     wrap);
     }
     if (verticalOverflow == VerticalWrapMode::Truncate && l.lines.size() > 1 && !l.fits) {
         TTF_Font* f = face->At(l.fontSize);
@@ -304,17 +326,19 @@ TextLayout Text::ComputeLayout() const {
 
 float Text::preferredWidth() const {
     auto face = fontFace();
-    TextLayout l = LayoutAt(*face, text, std::clamp(fontSize, 1, 300),
-                            lineSpacing > 0 ? lineSpacing : 1.0f, 0, 1e9f, false);
+    TextLayout l = LayoutAt(*face, Paragraphs(text, textLanguage(), false),
+                            std::clamp(fontSize, 1, 300), lineSpacing > 0 ? lineSpacing : 1.0f, 0,
+                            1e9f, false);
     return l.width;
 }
 
 float Text::preferredHeight() const {
     auto face = fontFace();
     Rect r = LayoutRectOf(gameObject());
-    TextLayout l =
-        LayoutAt(*face, text, std::clamp(fontSize, 1, 300), lineSpacing > 0 ? lineSpacing : 1.0f,
-                 r.width, 1e9f, horizontalOverflow == HorizontalWrapMode::Wrap);
+    bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap;
+    TextLayout l = LayoutAt(*face, Paragraphs(text, textLanguage(), wrap),
+                            std::clamp(fontSize, 1, 300), lineSpacing > 0 ? lineSpacing : 1.0f,
+                            r.width, 1e9f, wrap);
     return l.height;
 }
 

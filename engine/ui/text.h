@@ -38,12 +38,15 @@ struct TextLayout {
     float width = 0;       ///< widest line
     float height = 0;      ///< all lines
     bool fits = true;      ///< within the rectangle
+    bool splitWord = false;  ///< a word wider than a line had to be split
 };
 
 /// UTF-8 text in its rectangle: a font found by name, a size, line spacing, alignment,
-/// colour, line breaks ("\n" and word wrap; between any two CJK characters), and best
-/// fit (the largest size from resizeTextMinSize to resizeTextMaxSize that fits). The
-/// rendered picture is kept and redrawn only when something that shapes it changes.
+/// colour, line breaks ("\n", and wrapping where the text's language allows without
+/// splitting a word: see LineBreaks), and best fit (the largest size from
+/// resizeTextMinSize to resizeTextMaxSize that fits, and that splits no word when one
+/// does). The rendered picture is kept and redrawn only when something that shapes it
+/// changes.
 class Text : public Graphic {
 public:
     Text();
@@ -71,6 +74,9 @@ public:
     const std::string& fontName() const { return font; }
     /// The face used for the current language.
     std::shared_ptr<Font> fontFace() const;
+    /// The language the text is drawn and broken in: `language`, else what its characters
+    /// say (Font::GuessLanguage), else the UI language.
+    std::string textLanguage() const;
 
     /// Breaks the text for the current rectangle and settings.
     TextLayout Layout() const;
