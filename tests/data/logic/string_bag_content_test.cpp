@@ -93,4 +93,52 @@ TEST(StringBagContent, KeysTheCodeLooksUpArePresent) {
     }
 }
 
+// Wording a native player expects (the tables are otherwise free content).
+TEST(StringBagContent, WordingReadsNaturally) {
+    struct Case {
+        const char* lang;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        // Buttons of a question, not of a form.
+        {"cn", "uicommon_yes", "确定"},
+        {"cn", "uicommon_no", "取消"},
+        {"tw", "uicommon_yes", "確定"},
+        {"tw", "uicommon_no", "取消"},
+        // The switch mutes music and effects alike.
+        {"cn", "option_sound", "声音"},
+        {"tw", "option_sound", "聲音"},
+        // "So close!", and a retry of the stage, not of a network call.
+        {"cn", "popup_fail_title", "差一点！"},
+        {"tw", "popup_fail_title", "差一點！"},
+        {"jp", "popup_fail_title", "おしい！"},
+        {"cn", "popup_fail_retry", "再试一次"},
+        {"tw", "popup_fail_retry", "再試一次"},
+        // One more line, not "again"; one word for the reward; a label, not a command.
+        {"kr", "popup_bonus_title", "한 줄 더 그릴까요?"},
+        {"kr", "popup_advideo_countdown", "{0}초 후 보상 획득"},
+        {"kr", "splash_touchtostart", "터치하여 시작"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Bag(c.lang).GetText(c.key), c.text) << c.lang << " " << c.key;
+
+    for (const char* lang : {"kr", "jp", "cn", "tw"}) {
+        for (const auto& [key, value] : Bag(lang)) {
+            const std::string& text = value.AsText();
+            // The CJK ellipsis, not three half-width dots.
+            EXPECT_EQ(text.find("..."), std::string::npos) << lang << " " << key;
+            // Korean speaks to the player without 당신; Japanese draws a line with 引く.
+            const char* avoid = std::string(lang) == "kr" ? "당신"
+                                : std::string(lang) == "jp" ? "描"
+                                                            : nullptr;
+            if (avoid) {
+                EXPECT_EQ(text.find(avoid), std::string::npos) << lang << " " << key;
+            }
+        }
+    }
+    EXPECT_NE(Bag("kr").GetText("push.d3").find("집"), std::string::npos) << "the way home";
+    EXPECT_EQ(Bag("jp").GetText("popup_review_desc").find("ゲームは楽しんでいますか"),
+              std::string::npos);
+}
+
 }  // namespace
