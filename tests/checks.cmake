@@ -3,5 +3,6 @@
 # stages are shared among a few processes so that the run stays short.
 add_test(NAME verify_stages COMMAND $<TARGET_FILE:sweetink> --headless --verify-stages --jobs 4)
 set_tests_properties(verify_stages PROPERTIES
-  ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null"
+  ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;SWEETINK_CACHE_DIR=${SWEETINK_TEST_CACHE}"
+  FIXTURES_REQUIRED test_cache
   TIMEOUT 900)

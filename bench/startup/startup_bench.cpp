@@ -53,8 +53,12 @@ RunResult Run(const std::vector<std::string>& args, const std::string& cacheDir 
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> envText;
+    // XDG_CACHE_HOME moves fontconfig's cache too; the game's own variable must not
+    // override it.
     for (char** e = environ; *e; ++e)
-        if (cacheDir.empty() || std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0) envText.push_back(*e);
+        if (cacheDir.empty() || (std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0 &&
+                                 std::strncmp(*e, "SWEETINK_CACHE_DIR=", 19) != 0))
+            envText.push_back(*e);
     if (!cacheDir.empty()) envText.push_back("XDG_CACHE_HOME=" + cacheDir);
     std::vector<char*> envp;
     for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));

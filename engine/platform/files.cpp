@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -29,6 +30,15 @@ bool WriteWhole(const std::string& path, std::initializer_list<std::string_view>
     ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(tmp.c_str());
     return ok;
+}
+
+std::string CacheFolder() {
+    if (const char* own = std::getenv(kCacheFolderVariable); own && *own) return own;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/sweetink";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::string(home) + "/.cache/sweetink";
+    return "";
 }
 
 }  // namespace engine::files

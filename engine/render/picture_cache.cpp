@@ -68,11 +68,8 @@ void PictureCache::Use(std::unique_ptr<PictureCache> cache) {
 }
 
 std::string PictureCache::DefaultFolder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/sweetink/pictures";
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::string(home) + "/.cache/sweetink/pictures";
-    return "";
+    std::string caches = files::CacheFolder();
+    return caches.empty() ? "" : caches + "/pictures";
 }
 
 PictureCache::Key PictureCache::KeyOf(const std::string& rasteriser, const std::string& svg, int w,

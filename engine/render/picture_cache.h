@@ -25,8 +25,7 @@ public:
     static PictureCache* Active();
     /// Makes `cache` the active one (nullptr: none).
     static void Use(std::unique_ptr<PictureCache> cache);
-    /// The game's folder: $XDG_CACHE_HOME/sweetink/pictures (or ~/.cache/…), "" without a
-    /// home folder.
+    /// The game's folder: pictures in files::CacheFolder() ("" when there is none).
     static std::string DefaultFolder();
 
     /// The stored raster of `svg` at `w` x `h` pixels in `format`, made by `rasteriser`

@@ -51,13 +51,8 @@ FontMatchCache::FontMatchCache(std::string file, std::string stamp)
 
 FontMatchCache& FontMatchCache::Default() {
     static FontMatchCache cache = [] {
-        std::string dir;
-        if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-            dir = xdg;
-        else if (const char* home = std::getenv("HOME"); home && *home == '/')
-            dir = std::string(home) + "/.cache";
-        return FontMatchCache(dir.empty() ? "" : dir + "/sweetink/font-matches",
-                              ConfigurationStamp());
+        std::string dir = files::CacheFolder();
+        return FontMatchCache(dir.empty() ? "" : dir + "/font-matches", ConfigurationStamp());
     }();
     return cache;
 }

@@ -25,9 +25,10 @@ public:
     /// configuration its answers belong to.
     FontMatchCache(std::string file, std::string stamp);
 
-    /// The game's: $XDG_CACHE_HOME/sweetink/font-matches (or ~/.cache/…), stamped with
-    /// ConfigurationStamp().
+    /// The game's: font-matches in files::CacheFolder(), stamped with ConfigurationStamp().
     static FontMatchCache& Default();
+    /// The file the answers are kept in ("" keeps nothing).
+    const std::string& file() const { return m_file; }
     /// The dates and sizes of fontconfig's configuration files and cache folders, and the
     /// variables that move them: changes whenever fonts are installed or set up anew.
     static std::string ConfigurationStamp();
