@@ -107,7 +107,10 @@ Vec2 RectTransform::ReferencePoint(const Rect& p) const {
 Rect RectTransform::rect() const {
     GameObject* self = gameObject();
     if (self && IsRootCanvasObject(self)) return LayoutRectOf(self);
-    Rect p = ParentRect();
+    return RectIn(ParentRect());
+}
+
+Rect RectTransform::RectIn(const Rect& p) const {
     Vec2 s{(m_anchorMax.x - m_anchorMin.x) * p.width + m_sizeDelta.x,
            (m_anchorMax.y - m_anchorMin.y) * p.height + m_sizeDelta.y};
     return Rect{-m_pivot.x * s.x, -m_pivot.y * s.y, s.x, s.y};
@@ -116,10 +119,16 @@ Rect RectTransform::rect() const {
 void RectTransform::SyncTransform() const {
     GameObject* self = gameObject();
     if (!self || IsRootCanvasObject(self)) return;
+    SyncTransformIn(ParentRect());
+}
+
+void RectTransform::SyncTransformIn(const Rect& parent) const {
+    GameObject* self = gameObject();
+    if (!self) return;
     Transform* t = self->transform();
     Vec3 lp = t->localPosition();
     if (m_hasWritten && lp.xy() != m_written) m_anchoredPosition += lp.xy() - m_written;
-    Vec2 want = ReferencePoint(ParentRect()) + m_anchoredPosition;
+    Vec2 want = ReferencePoint(parent) + m_anchoredPosition;
     if (!m_hasWritten || want != lp.xy()) t->SetLocalPosition({want.x, want.y, lp.z});
     m_written = want;
     m_hasWritten = true;

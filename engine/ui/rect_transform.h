@@ -55,6 +55,11 @@ public:
     /// Puts the Transform's local position where the layout says (the UI does it before
     /// drawing and hit tests; reading anchoredPosition does it too).
     void SyncTransform() const;
+    /// rect() and SyncTransform() when the parent's layout rectangle is already known (a
+    /// walk down the tree passes it on instead of working it out again at every level).
+    /// Not for the root canvas's own object.
+    Rect RectIn(const Rect& parent) const;
+    void SyncTransformIn(const Rect& parent) const;
 
 private:
     Rect ParentRect() const;

@@ -37,26 +37,48 @@ struct Element {
     bool blocks;
 };
 
-void Collect(GameObject* o, const Affine2D& parent, float alpha, bool blocks, const Canvas* canvas,
-             bool isRoot, std::vector<Element>& out) {
+// `parentRect`: the parent's layout rectangle (for the root, unused). One pass over each
+// object's components finds its layout, groups and graphics.
+void Collect(GameObject* o, const Affine2D& parent, const Rect& parentRect, float alpha,
+             bool blocks, const Canvas* canvas, bool isRoot, std::vector<Element>& out) {
     if (!o->activeSelf()) return;
+    RectTransform* rt = nullptr;
+    size_t firstGraphic = out.size();
+    for (auto& c : o->components()) {
+        Component* comp = c.get();
+        if (auto* g = dynamic_cast<Graphic*>(comp)) {
+            if (g->enabled() && !g->IsDestroying())
+                out.push_back(Element{g, canvas, {}, {}, 0, false});
+        } else if (auto* r = dynamic_cast<RectTransform*>(comp)) {
+            if (!rt) rt = r;
+        } else if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+            if (group->enabled()) {
+                alpha *= Clamp01(group->alpha);
+                blocks = blocks && group->blocksRaycasts;
+            }
+        }
+    }
     Affine2D m = parent;
-    if (!isRoot) {
-        if (auto* rt = o->GetComponent<RectTransform>()) rt->SyncTransform();
+    Rect rect = parentRect;  // an object without a layout has its parent's
+    if (isRoot) {
+        rect = LayoutRectOf(o);
+    } else {
+        if (rt) {
+            rt->SyncTransformIn(parentRect);
+            rect = rt->RectIn(parentRect);
+        }
         Transform* t = o->transform();
         m = parent *
             Affine2D::TRS(t->localPosition().xy(), t->localRotation(), t->localScale().xy());
     }
-    for (auto* g : o->GetComponents<CanvasGroup>())
-        if (g->enabled()) {
-            alpha *= Clamp01(g->alpha);
-            blocks = blocks && g->blocksRaycasts;
-        }
-    Rect rect = LayoutRectOf(o);
-    for (auto& c : o->components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && !g->IsDestroying())
-            out.push_back(Element{g, canvas, m, rect, alpha, blocks});
-    for (auto& child : o->children()) Collect(child.get(), m, alpha, blocks, canvas, false, out);
+    for (size_t i = firstGraphic; i < out.size(); ++i) {
+        out[i].toCanvas = m;
+        out[i].rect = rect;
+        out[i].alpha = alpha;
+        out[i].blocks = blocks;
+    }
+    for (auto& child : o->children())
+        Collect(child.get(), m, rect, alpha, blocks, canvas, false, out);
 }
 
 UIDrawContext ContextOf(const Element& e, SDL_Renderer* renderer, int tw, int th) {
@@ -96,7 +118,7 @@ std::vector<std::pair<Sprite*, float>> Pictures(const std::vector<Element>& list
 std::vector<Element> BuildList() {
     std::vector<Element> out;
     for (Canvas* c : Canvas::RootCanvases())
-        Collect(c->gameObject(), Affine2D{}, 1, true, c, true, out);
+        Collect(c->gameObject(), Affine2D{}, Rect{}, 1, true, c, true, out);
     return out;
 }
 
