@@ -9,6 +9,7 @@
 #include "data/logic/stage_data.h"
 #include "data/logic/stage_data_storage.h"
 #include "data/logic/string_bag_storage.h"
+#include "data/logic/text_localization_component.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/game_object.h"
@@ -56,7 +57,8 @@ void UIInGame::Describe(engine::Fields<UIInGame>& f) {
         "pencilBG", &UIInGame::pencilBG)("pencil", &UIInGame::pencil)(
         "HintCanvas", &UIInGame::HintCanvas)("HintImage", &UIInGame::HintImage)(
         "HintTexts", &UIInGame::HintTexts)("EndCountObject", &UIInGame::EndCountObject)(
-        "EndPencil", &UIInGame::EndPencil)("countSprites", &UIInGame::countSprites)(
+        "TipObject", &UIInGame::TipObject)("TipText", &UIInGame::TipText)(
+        "TutorialObject", &UIInGame::TutorialObject)("EndPencil", &UIInGame::EndPencil)("countSprites", &UIInGame::countSprites)(
         "countSprite", &UIInGame::countSprite)("BtBg", &UIInGame::BtBg)(
         "DrawBts", &UIInGame::DrawBts)("TopTrans", &UIInGame::TopTrans)(
         "popupText", &UIInGame::popupText)("textSpeed", &UIInGame::textSpeed)(
@@ -113,6 +115,7 @@ void UIInGame::Open() {
         const StageData* rec = CurrentRecord();
         int isHint = rec ? rec->isHint : 0;
         const std::string stageName = std::to_string(gm->StageNum());
+        bool shownText = false;
         // 5. A tutorial text replaces the authored hint lines.
         for (size_t i = 0; i < HintTexts.size(); ++i) {
             engine::GameObject* t = HintTexts[i].Get();
@@ -123,7 +126,9 @@ void UIInGame::Open() {
             if (mine && !gm->isHintShow)
                 if (GameSystem* gs = Stage()) gs->ClearHintLIne(nullptr);
             t->SetActive(mine);
+            shownText |= mine;
         }
+        ShowTip(shownText);
         // 6.
         int num = gm->StageNum();
         if (GameSystem* gs = Stage())
@@ -268,8 +273,39 @@ void UIInGame::SetEndCount(int count) {
     if (changed) PopCount();
 }
 
+void UIInGame::ShowTip(bool stageText) {
+    GameSystem* gs = Stage();
+    const std::string key = gs && !stageText ? gs->tipKey : std::string();
+    bool hand = gs && gs->tutorialHand && !stageText;
+    SetActive(TutorialObject, hand);
+    SetActive(TipObject, !hand && !key.empty());
+    if (TextLocalizationComponent* text = TipText.Get(); text && !key.empty()) {
+        text->m_keys = {key};
+        text->Refresh();
+    }
+}
+
+void UIInGame::OnStrokeStarted() {
+    SetActive(TutorialObject, false);
+}
+
+std::string UIInGame::ShownTutorialKey() const {
+    auto keyIn = [](engine::GameObject* o) -> std::string {
+        if (!o || !o->activeSelf()) return {};
+        for (auto* loc : o->GetComponentsInChildren<TextLocalizationComponent>(true))
+            if (!loc->m_keys.empty()) return loc->m_keys.front();
+        return {};
+    };
+    for (auto& ref : HintTexts)
+        if (std::string k = keyIn(ref.Get()); !k.empty()) return k;
+    if (std::string k = keyIn(TutorialObject.Get()); !k.empty()) return k;
+    return keyIn(TipObject.Get());
+}
+
 void UIInGame::HideHintText() {
     for (auto& t : HintTexts) SetActive(t, false);
+    SetActive(TipObject, false);
+    SetActive(TutorialObject, false);
 }
 
 void UIInGame::GameReset() {

@@ -22,6 +22,8 @@ class Fields;
 
 namespace Velmora {
 
+class TextLocalizationComponent;
+
 /// The panel over a stage during play: stage title, ink gauge with its percentage, one
 /// picture per pencil, the hint button and tutorial texts, the out-of-pencils marker, the
 /// end countdown, the cannot-draw-here message, and the pause and reset buttons.
@@ -46,6 +48,11 @@ public:
     engine::Ref<engine::GameObject> HintCanvas;
     engine::Ref<engine::Image> HintImage;
     std::vector<engine::Ref<engine::GameObject>> HintTexts;
+    /// The stage's one-line tip (its text from the stage's `tipKey`).
+    engine::Ref<engine::GameObject> TipObject;
+    engine::Ref<TextLocalizationComponent> TipText;
+    /// The teaching hand with its text, on stages that ask for it (`tutorialHand`).
+    engine::Ref<engine::GameObject> TutorialObject;
     engine::Ref<engine::GameObject> EndCountObject;
     engine::Ref<engine::GameObject> EndPencil;
     std::vector<std::shared_ptr<engine::Sprite>> countSprites;
@@ -90,6 +97,10 @@ public:
     /// Shows countdown picture `count` (clamped to 0..2).
     void SetEndCount(int count);
     void HideHintText();
+    /// The player has started a stroke: the teaching hand has done its work.
+    void OnStrokeStarted();
+    /// String-bag key of the tutorial or tip text shown now ("" when none).
+    std::string ShownTutorialKey() const;
     /// Panel reset bound to the interface.
     void GameReset();
     int GetClearStar() const { return getStar; }
@@ -150,6 +161,8 @@ public:
     static constexpr float kGaugeEase = 14.0f;
 
 private:
+    /// Shows the stage's tip or teaching hand, unless a stage text is already shown.
+    void ShowTip(bool stageText);
     float m_gaugeTarget = 1;
     /// The countdown digit pops in (scales down to its size).
     void PopCount();

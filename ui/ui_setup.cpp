@@ -8,6 +8,7 @@
 #include "ui/ui_language_popup.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_pause.h"
+#include "ui/ui_tutorial_hand.h"
 
 namespace Velmora {
 
@@ -22,6 +23,7 @@ void RegisterUIComponents(engine::ComponentRegistry& r) {
     r.AddMethod<UICommonPopup>("UICommonPopup.OnClickNoBt", &UICommonPopup::OnClickNoBt);
 
     r.Add<UIClear>("UIClear");
+    r.Add<UITutorialHand>("UITutorialHand");
     r.AddMethod<UIClear>("UIClear.OnClickNextBt", &UIClear::OnClickNextBt);
 
     r.Add<UIFail>("UIFail");

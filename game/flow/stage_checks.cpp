@@ -427,11 +427,7 @@ void StageCheckRun::StaticChecks() {
                 " spikes");
 
     std::string shown;
-    if (UIInGame* hud = UIInGame::Current())
-        for (auto& ref : hud->HintTexts)
-            if (engine::GameObject* t = ref.Get(); t && t->activeSelf())
-                for (auto* loc : t->GetComponentsInChildren<TextLocalizationComponent>(true))
-                    if (!loc->m_keys.empty() && shown.empty()) shown = loc->m_keys.front();
+    if (UIInGame* hud = UIInGame::Current()) shown = hud->ShownTutorialKey();
     const std::string& want = m_manifest ? m_manifest->tutorial : std::string();
     if (want == shown)
         Add("tutorial", want.empty() ? State::Skipped : State::Ok,

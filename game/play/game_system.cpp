@@ -74,7 +74,8 @@ bool IsPencilCollider(const engine::Collider2D* c) {
 
 void GameSystem::Describe(engine::Fields<GameSystem>& f) {
     f("StageType", &GameSystem::StageType)("HamOrigin", &GameSystem::HamOrigin)(
-        "boxObject", &GameSystem::boxObject);
+        "boxObject", &GameSystem::boxObject)("tipKey", &GameSystem::tipKey)(
+        "tutorialHand", &GameSystem::tutorialHand);
 }
 
 bool GameSystem::IsAuthoringScene() {
@@ -575,6 +576,8 @@ void GameSystem::StartStroke(Vec2 world) {
         pencilTime = kPencilMarkerTime;
     }
     if (!start || !linePrefab) return;
+    if (!authoring)
+        if (UIInGame* hud = Hud()) hud->OnStrokeStarted();
     GameObject* go = engine::Instantiate(linePrefab->root.get(), lineParent.Get());
     go->name = "active";
     activeLine = go->GetComponent<Line>();

@@ -94,6 +94,10 @@ public:
     bool isCollision = false;
     std::vector<engine::Ref<engine::GameObject>> stageList;
 
+    /// String-bag key of the one-line tip the HUD shows on this stage ("" = none).
+    std::string tipKey;
+    /// A first stage: the HUD's hand traces the hint line until the player draws.
+    bool tutorialHand = false;
     static void Describe(engine::Fields<GameSystem>& f);
 
     /// The hamster group's obstacle, or none.

@@ -4,19 +4,22 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
+#include "data/logic/stage_data.h"
 #include "engine/anim/particle_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/input/scripted_input.h"
 #include "engine/physics/rigidbody2d.h"
 #include "engine/render/camera.h"
-#include "game/objects/goal.h"
-#include "game/play/game_system.h"
 #include "engine/render/render_module.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/objects/goal.h"
+#include "game/play/game_system.h"
 #include "library/time_utility.h"
 #include "tests/e2e/popup_fixture.h"
 #include "ui/ui_clear.h"
@@ -41,6 +44,8 @@ protected:
     void SetUp() override {
         GameSceneFixture::SetUp();
         engine::RenderModule::Get()->SetAlwaysDraw(true);
+        // Stage 1's teaching hand would move in every picture; its own test brings it back.
+        hud()->OnStrokeStarted();
         // The repeat rule of the sound manager reads this clock: a frame is 1/60 s on it.
         Velmora::Library::TimeUtility::SetClock(
             [this] { return base.AddTicks(static_cast<int64_t>(engine::Time::frameCount) * 166'667); });
@@ -335,6 +340,52 @@ TEST_F(MotionTest, InkGaugeDrainsSmoothly) {
     EXPECT_GT(seen[0], 0.7f);  // the bar itself drains over a few frames
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i], seen[i - 1]);
     EXPECT_FLOAT_EQ(seen.back(), 0.4f);
+}
+
+// Stage 1 teaches: a hand traces the hint line with the "draw a line" text, again and
+// again, until the player starts a stroke. Later stages show their one-line tip instead.
+TEST_F(MotionTest, FirstStageHandTracesTheHintUntilTheFirstStroke) {
+    StartStage(1);
+    Velmora::UIInGame* h = hud();
+    ASSERT_TRUE(h->TutorialObject && h->TutorialObject->activeSelf());
+    EXPECT_EQ(h->ShownTutorialKey(), "ingame_tutorial_draw");
+    const auto& hint = gm()->StageData()->points->front();
+    auto skin = [](Rgb p) { return Near(p, {0xFC, 0xCF, 0xA8}, 6); };
+    // Where the hand's skin shows, in world units (its mean x), over one pass.
+    std::vector<float> xs;
+    for (int f = 0; f < 160; f += 10) {
+        game->Step(10);
+        SDL_Surface* frame = engine::RenderModule::Get()->ReadOutput();
+        Blob hand = Find(frame, {-4, -3}, {4, 2}, skin);
+        SDL_FreeSurface(frame);
+        auto* cam = engine::Camera::main();
+        float x0 = cam->WorldToScreenPoint(engine::Vec3(hint.front().x, 0, 0)).x;
+        float x1 = cam->WorldToScreenPoint(engine::Vec3(hint.back().x, 0, 0)).x;
+        xs.push_back(hand.count > 200 ? (hand.meanX - x0) / (x1 - x0) : -1);
+    }
+    // It starts at the line's start, travels to its end, and comes back for another pass.
+    EXPECT_NEAR(xs[0], 0.05f, 0.15f);
+    float far = *std::max_element(xs.begin(), xs.begin() + 12);
+    EXPECT_GT(far, 0.85f);
+    EXPECT_LT(far, 1.2f);
+    EXPECT_GT(xs[15], -0.5f);  // shown (a hidden hand reads -1)…
+    EXPECT_LT(xs[15], 0.3f);   // …at the start again: 2.7 s in, the next pass has begun
+    // A stroke begins: the hand and its text go, the hint line stays.
+    engine::ScriptedInput::TouchWorld(engine::Time::frameCount + 1, 0, engine::TouchPhase::Began,
+                                      hint.front());
+    game->Step(3);
+    EXPECT_FALSE(h->TutorialObject->activeSelf());
+    EXPECT_EQ(h->ShownTutorialKey(), "");
+    SDL_Surface* frame = engine::RenderModule::Get()->ReadOutput();
+    EXPECT_LT(Find(frame, {-4, -3}, {4, 2}, skin).count, 50);
+    SDL_FreeSurface(frame);
+
+    for (auto [stage, key] : {std::pair{2, "ingame_tip_slope"}, std::pair{3, "ingame_tip_bumps"}}) {
+        engine::ScriptedInput::Clear();
+        StartStage(stage);
+        EXPECT_FALSE(h->TutorialObject->activeSelf()) << stage;
+        EXPECT_EQ(h->ShownTutorialKey(), key) << stage;
+    }
 }
 
 }  // namespace
