@@ -185,6 +185,12 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
         {{"uicommon_fadestage"}, hud->stageNumText.Get(), "20"},
         {{"popup_advideo_countdown"}, overlay->countdownText.Get(), "30"},
         {{"popup_advideo_done"}, overlay->countdownText.Get(), nullptr},
+        // A stage's tip: any of these, as its template names it.
+        {{"ingame_tutorial_pencil", "ingame_tutorial_ink", "ingame_tip_slope", "ingame_tip_bumps",
+          "ingame_tip_spring", "ingame_tip_thorn", "ingame_tip_cannon", "ingame_tip_rail",
+          "ingame_tip_move", "ingame_tip_fall"},
+         hud->TipText->gameObject()->GetComponent<Text>(),
+         nullptr},
     };
     for (SupportLanguage language : kLanguages) {
         checkStatic(language);
@@ -205,7 +211,7 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
 
     // Every text of the bags is on some label (a new text needs its label here), except
     // the reminders (the platform shows them) and texts no screen of the game shows.
-    const std::set<std::string> unshown = {"ingame_hint",      "ingame_tutorial_draw",
+    const std::set<std::string> unshown = {"ingame_hint",
                                            "option_on",        "option_off",
                                            "splash_networkerror", "splash_networkerror_title",
                                            "splash_quit"};
