@@ -12,17 +12,36 @@
 #include "engine/core/log.h"
 #include "engine/engine_setup.h"
 #include "engine/platform/heap.h"
+#include "engine/platform/shared_library.h"
 #include "engine/render/image_library.h"
 #include "engine/render/picture_cache.h"
 #include "engine/ui/font.h"
 #include "engine/ui/line_breaks.h"
 #include "game/game_setup.h"
 
+namespace {
+
+// The start-up workers use statics of the text stack and the libraries they open; the
+// statics are destroyed once main returns, so every way out waits for the workers first.
+void WaitForWorkers() {
+    engine::Font::WaitForPrewarm();
+    engine::shared_library::WaitForBackground();
+}
+
+struct WorkersWaitedFor {
+    ~WorkersWaitedFor() { WaitForWorkers(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     engine::heap::Configure(24 << 20);
     using namespace engine;
     bool headless = false;
     try {
+        // Declared before the workers start, so that an error thrown anywhere below waits
+        // for them before the message is reported and the process ends.
+        WorkersWaitedFor workersWaitedFor;
         DeclareEngineCommandLine();
         Velmora::DeclareGameCommandLine();
         CommandLine::Declare("help", "", "show the options and exit");
@@ -54,6 +73,7 @@ int main(int argc, char** argv) {
         // The engine's shutdown wrote and closed everything the game keeps; what is left is
         // the runtime tearing down some sixty shared libraries, a millisecond of every quit.
         // Sanitizer builds exit normally so that their leak check runs.
+        WaitForWorkers();
         std::fflush(nullptr);
 #if !defined(__SANITIZE_ADDRESS__)
         std::_Exit(status);

@@ -13,9 +13,15 @@ namespace {
 struct Workers {
     std::mutex m;
     std::vector<std::thread> threads;
-    ~Workers() {
-        for (auto& t : threads) t.join();
+    void JoinAll() {
+        std::vector<std::thread> running;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            running.swap(threads);
+        }
+        for (auto& t : running) t.join();
     }
+    ~Workers() { JoinAll(); }
 };
 
 Workers& BackgroundWorkers() {
@@ -47,6 +53,10 @@ void OpenInBackground(void (*work)()) {
     Workers& w = BackgroundWorkers();
     std::lock_guard<std::mutex> lock(w.m);
     w.threads.emplace_back(work);
+}
+
+void WaitForBackground() {
+    BackgroundWorkers().JoinAll();
 }
 
 }  // namespace engine::shared_library

@@ -55,10 +55,14 @@ private:
 };
 
 /// Runs `work` on a worker thread now, so that a library the first frame needs is opened
-/// while the main thread does other things (a Lazy::Get meanwhile waits for it). The
-/// worker is joined at exit; `work` must not throw. Libraries read the process environment
-/// as they start: nothing may set it once a worker runs.
+/// while the main thread does other things (a Lazy::Get meanwhile waits for it). `work`
+/// must not throw. Libraries read the process environment as they start: nothing may set
+/// it once a worker runs.
 void OpenInBackground(void (*work)());
+/// Waits for every worker started so far. The process calls it before it ends, on every
+/// way out (an error included): a worker still running while statics are destroyed would
+/// use freed memory.
+void WaitForBackground();
 
 template <class T, T (*Load)()>
 void Lazy<T, Load>::OpenInBackground() {
