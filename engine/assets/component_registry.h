@@ -148,8 +148,10 @@ struct FieldTraits<Ref<T>> {
         c.ResolveLater(
             j.get<std::string>(), [target, where, ctx, path = j.get<std::string>()](GameObject* g) {
                 if constexpr (std::is_same_v<T, GameObject>) {
+                    (void)ctx;  // only a component field can fail here
                     *target = g;
                 } else if constexpr (std::is_same_v<T, Transform>) {
+                    (void)ctx;
                     *target = g->transform();
                 } else {
                     T* comp = g->GetComponent<T>();

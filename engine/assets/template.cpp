@@ -224,7 +224,8 @@ void ApplyNode(const json& node, GameObject* obj, LoadContext& ctx) {
             size_t wanted = seen[type->type]++;
             for (size_t i = 0; i < before && !comp; ++i) {
                 Component* c = obj->components()[i].get();
-                if (std::type_index(typeid(*c)) == type->type && wanted-- == 0) comp = c;
+                const Component& existing = *c;
+                if (std::type_index(typeid(existing)) == type->type && wanted-- == 0) comp = c;
             }
             if (!comp) comp = obj->AddComponent(type->create());
             for (auto& [key, value] : entry.items()) {

@@ -63,7 +63,7 @@ Store& S() {
 
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db) {
+    Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
             throw DbError(std::string("stored settings: ") + sqlite3_errmsg(db),
                           sqlite3_errcode(db));
@@ -79,7 +79,6 @@ public:
     }
 
 private:
-    sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
 

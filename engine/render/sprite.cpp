@@ -343,7 +343,9 @@ bool Sprite::PlanRaster(SDL_Renderer* renderer, float scale, float& step, int& w
 std::vector<Sprite::AheadJob> Sprite::PlanAhead(
     SDL_Renderer* renderer, const std::vector<std::pair<Sprite*, float>>& wanted) {
     std::vector<std::pair<Sprite*, float>> largest;  // one scale per sprite, the largest
-    for (const auto& [sprite, scale] : wanted) {
+    for (const auto& want : wanted) {
+        Sprite* sprite = want.first;
+        float scale = want.second;
         if (!sprite || sprite->m_svg.empty()) continue;
         auto it = std::find_if(largest.begin(), largest.end(),
                                [&](const auto& p) { return p.first == sprite; });
