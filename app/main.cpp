@@ -22,9 +22,10 @@
 namespace {
 
 // The start-up workers use statics of the text stack and the libraries they open; the
-// statics are destroyed once main returns, so every way out waits for the workers first.
+// statics are destroyed once main returns, so every way out waits for the workers first
+// (and closes the faces the font warm-up opened, which an error exit leaves open).
 void WaitForWorkers() {
-    engine::Font::WaitForPrewarm();
+    engine::Font::ReleaseAll();
     engine::shared_library::WaitForBackground();
 }
 

@@ -218,10 +218,6 @@ void Font::Prewarm() {
     });
 }
 
-void Font::WaitForPrewarm() {
-    AwaitWarm();
-}
-
 std::shared_ptr<Font> Font::Find(std::string_view name, std::string_view languageView, bool bold) {
     AwaitWarm();
     std::string language(languageView.empty() ? std::string_view(S().language) : languageView);

@@ -61,12 +61,10 @@ public:
     /// game's start: call it once, after the engine is made (the worker reads the process
     /// environment, which the engine sets) and before it starts.
     static void Prewarm();
-    /// Waits until the warm-up (if one was started) has ended. Main thread; the process
-    /// calls it before it ends, on every way out: the worker uses the font state and the
-    /// match cache, which are destroyed with the statics.
-    static void WaitForPrewarm();
 
-    /// Closes every cached face (the UI module does it at shutdown).
+    /// Waits for the warm-up, then closes every cached face (the UI module does it at
+    /// shutdown; the process again before it ends, on every way out, since the warm-up uses
+    /// statics that end with the process).
     static void ReleaseAll();
 
 private:
