@@ -1,6 +1,7 @@
 #include "engine/assets/resources.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <map>
@@ -72,6 +73,9 @@ void Resources::Register(std::type_index type, std::vector<std::string> extensio
 }
 
 std::optional<std::vector<uint8_t>> Resources::ReadFile(const std::string& fileName) {
+    // A folder opens as a file here, and reports a size of petabytes.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
     SDL_RWops* rw = SDL_RWFromFile(fileName.c_str(), "rb");
     if (!rw) return std::nullopt;
     std::vector<uint8_t> out;

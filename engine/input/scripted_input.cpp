@@ -75,6 +75,9 @@ void ScriptedInput::Clear() {
 }
 
 void ScriptedInput::LoadFile(const std::string& fileName) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec))
+        throw Error("--input: \"" + fileName + "\" is a folder; expected a JSON file of events");
     auto bytes = Resources::ReadFile(fileName);
     if (!bytes) throw Error("--input: cannot read \"" + fileName + "\"");
     LoadText(std::string(bytes->begin(), bytes->end()), fileName);
@@ -84,7 +87,8 @@ void ScriptedInput::LoadText(const std::string& text, const std::string& name) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Also a number too large for any type (out_of_range), not only a syntax error.
         throw Error(name + ": not valid JSON: " + e.what());
     }
     const json* list = &doc;

@@ -202,7 +202,8 @@ TEST(ScriptedInputTest, MalformedScriptsNameTheEventAndKeyAndPlayNothing) {
           Case{R"([{"frame": 1, "x": 1, "y": 1}, {"frame": 2, "key": "down", "name": "Hyper"}])",
                "event 0: expected one of"},
           Case{R"([{"frame": 2, "key": "down", "name": "Hyper"}])", "unknown key \"Hyper\""},
-          Case{R"([{"frame": 2, "mouse": "down", "button": 7}])", "\"button\" must be"}}) {
+          Case{R"([{"frame": 2, "mouse": "down", "button": 7}])", "\"button\" must be"},
+          Case{R"([{"frame": 1, "touch": "began", "x": 1e400, "y": 1}])", "not valid JSON"}}) {
         try {
             ScriptedInput::LoadText(c.text, "demo.json");
             ADD_FAILURE() << "accepted " << c.text;
