@@ -1,5 +1,6 @@
 #include "engine/assets/template.h"
 
+#include <algorithm>
 #include <functional>
 #include <typeindex>
 #include <unordered_map>
@@ -132,6 +133,33 @@ void InstantiateSceneRoots(const Prefab& file, Scene& scene) {
 }
 
 namespace {
+// Nodes being built on this thread, counted across nested templates, and the chain of
+// template files being built (outermost first): a file nesting itself, directly or through
+// others, or a tree deeper than any content needs, would otherwise build until the stack
+// runs out.
+constexpr int kMaxTemplateDepth = 256;
+thread_local int t_nodeDepth = 0;
+thread_local std::vector<std::string> t_building;
+
+struct Nesting {
+    explicit Nesting(std::vector<std::string>& chain, std::string file) : chain(chain) {
+        chain.push_back(std::move(file));
+    }
+    ~Nesting() { chain.pop_back(); }
+    std::vector<std::string>& chain;
+};
+
+struct NodeDepth {
+    NodeDepth(const LoadContext& ctx) {
+        if (++t_nodeDepth > kMaxTemplateDepth) {
+            --t_nodeDepth;
+            ctx.Fail("objects nested deeper than " + std::to_string(kMaxTemplateDepth) +
+                     " levels");
+        }
+    }
+    ~NodeDepth() { --t_nodeDepth; }
+};
+
 const char* kNodeKeys[] = {"name",     "tag",   "active",     "layer",    "position",
                            "rotation", "scale", "components", "children", "template"};
 
@@ -140,10 +168,18 @@ void ApplyNode(const json& node, GameObject* obj, LoadContext& ctx);
 GameObject* BuildNode(const json& node, GameObject* parent, LoadContext& ctx,
                       std::unique_ptr<GameObject>* rootOut) {
     if (!node.is_object()) ctx.Fail("expected an object node, found " + JsonKind(node));
+    NodeDepth depth(ctx);
+    if (auto n = node.find("name"); n != node.end() && !n->is_string())
+        ctx.Fail("\"name\" must be a string, found " + JsonKind(*n));
     GameObject* obj = nullptr;
     if (auto t = node.find("template"); t != node.end()) {
         if (!t->is_string()) ctx.Fail("\"template\" must be a resource path");
         std::string path = t->get<std::string>();
+        if (std::find(t_building.begin(), t_building.end(), path) != t_building.end()) {
+            std::string chain;
+            for (const std::string& f : t_building) chain += f + " -> ";
+            ctx.Fail("nested templates form a cycle: " + chain + path);
+        }
         auto nested = Resources::Load<Prefab>(path);
         if (!nested) ctx.Fail("nested template \"" + path + "\" does not exist");
         RemapTable map;
@@ -254,6 +290,7 @@ std::shared_ptr<Prefab> BuildPrefab(const json& doc, const std::string& file) {
     LoadContext ctx;
     ctx.file = file;
     ctx.where = "root";
+    Nesting nesting(t_building, file);
     auto prefab = std::make_shared<Prefab>();
     BuildNode(doc, nullptr, ctx, &prefab->root);
     for (size_t i = 0; i < ctx.fixups.size(); ++i) ctx.fixups[i]();
@@ -264,7 +301,8 @@ std::shared_ptr<Prefab> ParsePrefab(const std::string& text, const std::string& 
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Also a number too large for any type (out_of_range), not only a syntax error.
         throw Error(file + ": not valid JSON: " + e.what());
     }
     return BuildPrefab(doc, file);
@@ -312,7 +350,7 @@ void RegisterTemplateLoaders() {
         [](const std::string& path, std::vector<uint8_t>&& bytes) -> std::any {
             try {
                 return std::make_shared<json>(json::parse(bytes.begin(), bytes.end()));
-            } catch (const json::parse_error& e) {
+            } catch (const json::exception& e) {
                 throw Error(path + ".json: not valid JSON: " + e.what());
             }
         },

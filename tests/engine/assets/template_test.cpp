@@ -83,6 +83,9 @@ TEST_F(TemplateTest, ErrorsNameTheFileTheObjectAndTheField) {
          "reference \"Missing\" points to no object"},
         {R"({"children":[{"name":"x","colour":1}]})", "object \"x\": unknown key \"colour\""},
         {R"({"name": )", "not valid JSON"},
+        {R"({"name": 5})", "root: \"name\" must be a string, found a whole number"},
+        {R"({"children":[{"name":["x"]}]})", "\"name\" must be a string, found a list"},
+        {R"({"rotation": 1e400})", "not valid JSON"},
     };
     for (auto& c : cases) {
         try {
@@ -137,4 +140,52 @@ TEST_F(TemplateTest, RepeatedComponentTypesAreSeparateAndOverriddenByPosition) {
     EXPECT_EQ(boxes[0], std::make_pair(Vec2{0.3f, 2.0f}, Vec2{-0.45f, 0}));     // upright, taller
     EXPECT_EQ(boxes[1], std::make_pair(Vec2{0.9f, 0.3f}, Vec2{0.2f, -0.45f}));  // base, moved
     EXPECT_EQ(boxes[2], std::make_pair(Vec2{1.0f, 1.0f}, Vec2{}));  // one more of its own
+}
+
+// A template that nests itself, directly or through others, is reported with the chain of
+// files instead of building until the stack runs out.
+TEST_F(TemplateTest, NestingCyclesNameTheChain) {
+    std::string dir = testing_support::MakeTempDir("sweetink-templates");
+    std::filesystem::create_directories(dir + "/Prefab");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/Prefab/" + name + ".json") << text;
+    };
+    write("A", R"({"name":"A","children":[{"template":"Prefab/B"}]})");
+    write("B", R"({"name":"B","children":[{"name":"Deep","children":[{"template":"Prefab/A"}]}]})");
+    write("Self", R"({"name":"Self","children":[{"template":"Prefab/Self"}]})");
+    std::string before = Resources::Root();
+    Resources::SetRoot(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Prefab/A", "nested templates form a cycle: Prefab/A -> Prefab/B -> Prefab/A"},
+        {"Prefab/Self", "nested templates form a cycle: Prefab/Self -> Prefab/Self"},
+    };
+    for (auto [path, fragment] : cases) {
+        try {
+            Resources::Load<Prefab>(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        }
+    }
+    Resources::SetRoot(before);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(TemplateTest, DeepTreesFailAtTheLimit) {
+    auto nested = [](int levels) {
+        std::string s;
+        for (int i = 0; i < levels; ++i) s += R"({"name":"n","children":[)";
+        s += "{}";
+        for (int i = 0; i < levels; ++i) s += "]}";
+        return s;
+    };
+    try {
+        ParsePrefab(nested(100000), "Prefab/Deep");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Prefab/Deep: "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 256 levels"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_NO_THROW(ParsePrefab(nested(200), "Prefab/Fine"));
 }
