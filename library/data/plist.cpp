@@ -197,10 +197,25 @@ std::string_view Decoded(const char* raw, std::string& storage) {
     return storage;
 }
 
+// Nesting past PList::kMaxDepth: reported with the line of the element where it happened,
+// which only the caller holding the text can count.
+class TooDeep : public Error {
+public:
+    explicit TooDeep(const pugi::xml_node& e)
+        : Error("nested deeper than " + std::to_string(PList::kMaxDepth) + " levels"),
+          offset(e.offset_debug()) {}
+    ptrdiff_t offset;
+};
+
+void CheckDepth(const pugi::xml_node& e, int depth) {
+    if (depth > PList::kMaxDepth) throw TooDeep(e);
+}
+
 // All text inside an element (a key or a string may be split by comments or CDATA). The
 // document is parsed with its first text embedded in the element's value; the rest, if
 // any, follows as children. CDATA is taken as written.
-void AppendText(const pugi::xml_node& e, std::string& out) {
+void AppendText(const pugi::xml_node& e, std::string& out, int depth) {
+    CheckDepth(e, depth);
     AppendDecoded(e.value(), out);
     for (pugi::xml_node n = e.first_child(); n; n = n.next_sibling()) {
         pugi::xml_node_type t = n.type();
@@ -209,21 +224,21 @@ void AppendText(const pugi::xml_node& e, std::string& out) {
         else if (t == pugi::node_cdata)
             out += n.value();
         else if (t == pugi::node_element)
-            AppendText(n, out);
+            AppendText(n, out, depth + 1);
     }
 }
 
-std::string ElementText(const pugi::xml_node& e) {
+std::string ElementText(const pugi::xml_node& e, int depth) {
     std::string out;
     if (!e.first_child()) return std::string(Decoded(e.value(), out));
-    AppendText(e, out);
+    AppendText(e, out, depth);
     return out;
 }
 
 // The same without a copy in the usual case of plain text (number parsing).
-std::string_view ElementTextView(const pugi::xml_node& e, std::string& storage) {
+std::string_view ElementTextView(const pugi::xml_node& e, std::string& storage, int depth) {
     if (!e.first_child()) return Decoded(e.value(), storage);
-    AppendText(e, storage);
+    AppendText(e, storage, depth);
     return storage;
 }
 
@@ -405,26 +420,30 @@ struct PListParser {
         return n;
     }
 
-    static void Dict(PList::Map& map, const pugi::xml_node& dict) {
+    static void Dict(PList::Map& map, const pugi::xml_node& dict, int depth) {
+        CheckDepth(dict, depth);
         for (pugi::xml_node keyElement = NextElement(dict.first_child()); keyElement;) {
             pugi::xml_node valueElement = NextElement(keyElement.next_sibling());
-            std::string key = ElementText(keyElement);
+            std::string key = ElementText(keyElement, depth + 1);
             if (!valueElement)
                 throw Error("key \"" + key + "\" has no value (a dict holds key and value pairs)");
             PListValue& slot = map.try_emplace(std::move(key)).first->second;
             try {
-                Value(valueElement, slot);  // a repeated key takes the later value
+                Value(valueElement, slot, depth + 1);  // a repeated key takes the later value
+            } catch (const TooDeep&) {
+                throw;  // one line says where; the path of keys down to it would be hundreds
             } catch (const Error& e) {
-                throw Error("key \"" + ElementText(keyElement) + "\": " + e.what());
+                throw Error("key \"" + ElementText(keyElement, depth + 1) + "\": " + e.what());
             }
             keyElement = NextElement(valueElement.next_sibling());
         }
     }
 
     template <class F, class Parse>
-    static void Number(const pugi::xml_node& e, PListValue& out, const char* what, Parse parse) {
+    static void Number(const pugi::xml_node& e, PListValue& out, const char* what, Parse parse,
+                       int depth) {
         std::string storage;
-        std::string_view text = ElementTextView(e, storage);
+        std::string_view text = ElementTextView(e, storage, depth);
         F v{};
         if (!parse(text, v))
             throw Error(
@@ -433,7 +452,8 @@ struct PListParser {
         out.m_value.emplace<F>(v);
     }
 
-    static void Value(const pugi::xml_node& e, PListValue& out) {
+    static void Value(const pugi::xml_node& e, PListValue& out, int depth) {
+        CheckDepth(e, depth);
         const char* name = e.name();
         switch (name[0]) {
             case 's':
@@ -441,7 +461,7 @@ struct PListParser {
                     // Slots start as empty text: fill that string rather than rebuild it.
                     auto* text = std::get_if<std::string>(&out.m_value);
                     if (e.first_child() || std::strchr(e.value(), '&'))
-                        out.m_value.emplace<std::string>(ElementText(e));
+                        out.m_value.emplace<std::string>(ElementText(e, depth));
                     else if (text)
                         text->assign(e.value());
                     else
@@ -450,22 +470,22 @@ struct PListParser {
                 }
                 break;
             case 'i':
-                if (Is(name, "integer")) return Number<int32_t>(e, out, "integer", ParsePListInt);
+                if (Is(name, "integer")) return Number<int32_t>(e, out, "integer", ParsePListInt, depth);
                 break;
             case 'r':
             case 'f':
                 if (Is(name, "real") || Is(name, "float"))
-                    return Number<float>(e, out, name, ParsePListFloat);
+                    return Number<float>(e, out, name, ParsePListFloat, depth);
                 if (Is(name, "false")) {
                     out.m_value.emplace<bool>(false);
                     return;
                 }
                 break;
             case 'd':
-                if (Is(name, "double")) return Number<double>(e, out, "double", ParsePListDouble);
+                if (Is(name, "double")) return Number<double>(e, out, "double", ParsePListDouble, depth);
                 if (Is(name, "dict")) {
                     auto d = std::make_unique<PList>();
-                    d->ParseDict(e);
+                    Dict(d->m_map, e, depth);
                     out.m_value.emplace<std::unique_ptr<PList>>(std::move(d));
                     return;
                 }
@@ -487,7 +507,9 @@ struct PListParser {
                     for (pugi::xml_node c = NextElement(e.first_child()); c;
                          c = NextElement(c.next_sibling())) {
                         try {
-                            Value(c, items.emplace_back());
+                            Value(c, items.emplace_back(), depth + 1);
+                        } catch (const TooDeep&) {
+                            throw;
                         } catch (const Error& err) {
                             throw Error("item " + std::to_string(items.size() - 1) + ": " +
                                         err.what());
@@ -506,12 +528,12 @@ struct PListParser {
 };
 
 void PList::ParseDict(const pugi::xml_node& dict) {
-    PListParser::Dict(m_map, dict);
+    PListParser::Dict(m_map, dict, 0);
 }
 
 PListValue ParsePListValue(const pugi::xml_node& e) {
     PListValue v;
-    PListParser::Value(e, v);
+    PListParser::Value(e, v, 0);
     return v;
 }
 
@@ -560,6 +582,9 @@ PList PList::Parse(std::string_view xmlText, std::string_view sourceName) {
                                                r.description()));
     try {
         return PList(doc);
+    } catch (const TooDeep& e) {
+        throw Error(WithSource(sourceName, std::string(e.what()) + " at line " +
+                                               std::to_string(LineOf(xmlText, e.offset))));
     } catch (const Error& e) {
         throw Error(WithSource(sourceName, e.what()));
     }

@@ -90,6 +90,10 @@ public:
     /// references ("&amp;") left for the reader, which refuses undeclared entities. Pass
     /// them when loading a document for the constructor from a document.
     static constexpr unsigned kParseOptions = 0x0004 | 0x0020 | 0x0040 | 0x0400 | 0x2000;
+    /// Deepest nesting of elements read (arrays, dictionaries, elements inside a text):
+    /// content needs a handful of levels; past this the reader fails instead of running
+    /// out of stack.
+    static constexpr int kMaxDepth = 256;
 
     /// Parses XML text. The document type is skipped, never processed or fetched.
     /// `sourceName` only names the text in error messages.
@@ -132,6 +136,7 @@ public:
     void ParseDict(const pugi::xml_node& dict);
 
 private:
+    friend struct PListParser;
     Map m_map;
 };
 

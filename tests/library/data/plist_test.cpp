@@ -136,6 +136,36 @@ TEST(PList, MalformedDocumentsFailWithTheirReason) {
     }
 }
 
+// A hostile file nests a hundred thousand levels: the reader stops at its limit and says
+// where, instead of running out of stack; content a few levels deep is untouched.
+TEST(PList, DeepNestingFailsWithItsLine) {
+    auto nest = [](int levels, const std::string& open, const std::string& close,
+                   const std::string& inner) {
+        std::string s;
+        for (int i = 0; i < levels; ++i) s += open;
+        s += inner;
+        for (int i = 0; i < levels; ++i) s += close;
+        return s;
+    };
+    constexpr int kHostile = 100000;
+    const std::string cases[] = {
+        Doc("<key>a</key>\n" + nest(kHostile, "<array>", "</array>", "")),
+        Doc("<key>d</key>\n" + nest(kHostile, "<dict><key>k</key>", "</dict>", "<true/>")),
+        Doc("<key>s</key>\n<string>" + nest(kHostile, "<b>", "</b>", "text") + "</string>"),
+        Doc("<key>\n" + nest(kHostile, "<i>", "</i>", "k") + "</key><true/>"),
+    };
+    for (const std::string& xml : cases) {
+        std::string error = ErrorOf(xml);
+        EXPECT_NE(error.find("T: nested deeper than 256 levels at line 4"), std::string::npos)
+            << error.substr(0, 300);
+    }
+    std::string deepEnough = nest(PList::kMaxDepth - 8, "<array>", "</array>", "<integer>7</integer>");
+    PList p = PList::Parse(Doc("<key>a</key>" + deepEnough));
+    const Velmora::Library::Data::PListValue* v = &p.At("a");
+    while (v->kind() == PListKind::Array) v = &v->AsArray().at(0);
+    EXPECT_EQ(v->AsInt(), 7);
+}
+
 TEST(PList, NumbersIgnoreTheProcessLocale) {
     // A locale with a decimal comma must not change how "1.5" reads.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
