@@ -161,7 +161,10 @@ void OpenAndLoad(Store& s) {
                 break;
             }
             default:
-                throw Error("an entry has an unknown kind " + std::to_string(kind));
+                // Damage like any other: the file is moved aside rather than refusing every
+                // start.
+                throw DbError("an entry has an unknown kind " + std::to_string(kind),
+                              SQLITE_CORRUPT);
         }
     }
 }
@@ -310,6 +313,28 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 bool PlayerPrefs::HasKey(const std::string& key) {
     EnsureOpen();
     return S().values.count(key) != 0;
+}
+
+std::optional<PlayerPrefs::Kind> PlayerPrefs::KindOf(const std::string& key) {
+    EnsureOpen();
+    auto it = S().values.find(key);
+    if (it == S().values.end()) return std::nullopt;
+    if (std::holds_alternative<int>(it->second)) return Kind::Int;
+    if (std::holds_alternative<float>(it->second)) return Kind::Float;
+    return Kind::String;
+}
+
+std::optional<std::string> PlayerPrefs::GetAsText(const std::string& key) {
+    EnsureOpen();
+    auto it = S().values.find(key);
+    if (it == S().values.end()) return std::nullopt;
+    if (auto* i = std::get_if<int>(&it->second)) return std::to_string(*i);
+    if (auto* f = std::get_if<float>(&it->second)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9g", double(*f));
+        return std::string(buf);
+    }
+    return std::get<std::string>(it->second);
 }
 
 void PlayerPrefs::DeleteKey(const std::string& key) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -21,6 +22,13 @@ public:
     /// The stored string, or `defaultValue` when the key is absent or holds another type.
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     static bool HasKey(const std::string& key);
+    /// Which of the three types a key holds (none when absent): a reader that expects one
+    /// type can tell a value stored as another from a missing one.
+    enum class Kind { Int, Float, String };
+    static std::optional<Kind> KindOf(const std::string& key);
+    /// The stored value as text whatever its type ("12", "0.5", the string itself), for
+    /// backups of values that cannot be used; none when absent.
+    static std::optional<std::string> GetAsText(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
     /// Writes every pending change to the file now.

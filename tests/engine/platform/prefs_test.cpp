@@ -166,6 +166,27 @@ TEST_F(PrefsTest, AFileOfAnotherShapeIsDamageButAnUnreachableOneIsLeftAlone) {
     EXPECT_FALSE(PlayerPrefs::lastMovedAside().empty());
     PlayerPrefs::Close();
 
+    // Our table with a row of a kind no version writes: damage too, so the game starts.
+    fs::remove(file);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "CREATE TABLE prefs(key BLOB PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                     "value NOT NULL) WITHOUT ROWID;"
+                     "INSERT INTO prefs VALUES(X'6B', 0, 1), (X'6C', 7, 2)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    engine::Log::Capture log;
+    EXPECT_NO_THROW(PlayerPrefs::Open(dir));
+    ASSERT_FALSE(PlayerPrefs::lastMovedAside().empty());
+    EXPECT_TRUE(fs::exists(PlayerPrefs::lastMovedAside()));
+    EXPECT_TRUE(log.Contains("unknown kind 7"));
+    EXPECT_TRUE(log.Contains(file));
+    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+    PlayerPrefs::Close();
+
     // A folder that cannot hold the file: an error, and nothing is moved.
     const std::string blocked = dir + "/blocked";
     fs::create_directories(blocked + "/prefs.sqlite3");  // a folder where the file should be
