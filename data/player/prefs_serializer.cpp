@@ -162,14 +162,20 @@ void PrefsSerializer::SetString(const std::string& key, const std::string& value
 }
 
 std::optional<std::string> PrefsSerializer::GetRaw(const std::string& key) {
-    std::string name = HashedKey(key);
-    if (!engine::PlayerPrefs::HasKey(name)) return std::nullopt;
-    return engine::PlayerPrefs::GetString(name, "");
+    return engine::PlayerPrefs::GetAsText(HashedKey(key));
 }
 
 std::optional<std::string> PrefsSerializer::GetString(
     const std::string& key, const std::optional<std::string>& defaultValue) {
-    std::string stored = engine::PlayerPrefs::GetString(HashedKey(key), "");
+    std::string name = HashedKey(key);
+    // A value of another type is damage, not absence: read as absent, the record would be
+    // started anew and saved over it.
+    if (auto kind = engine::PlayerPrefs::KindOf(name); kind && *kind != engine::PlayerPrefs::Kind::String)
+        throw engine::Error("stored setting \"" + key + "\": stored as " +
+                            (*kind == engine::PlayerPrefs::Kind::Int ? "a whole number"
+                                                                     : "a real number") +
+                            ", expected enciphered text");
+    std::string stored = engine::PlayerPrefs::GetString(name, "");
     if (stored.empty()) {
         if (!defaultValue || defaultValue->empty()) return std::nullopt;
         return defaultValue;

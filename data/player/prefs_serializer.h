@@ -30,7 +30,8 @@ public:
     /// The stored text of a value, and back (engine::Error for a damaged text).
     static std::string Encipher(const std::string& value);
     static std::string Decipher(const std::string& stored);
-    /// The raw stored text under the hashed name (none when absent), for backups.
+    /// The raw stored text under the hashed name (none when absent; a value of another
+    /// type as its text), for backups.
     static std::optional<std::string> GetRaw(const std::string& key);
 
     /// Decodes bytes as UTF-8, each invalid sequence becoming U+FFFD.

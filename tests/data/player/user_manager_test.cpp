@@ -374,8 +374,10 @@ TEST_F(UserManagerTest, DamagedRecordIsBackedUpAndANewOneStarted) {
     struct Case {
         const char* what;
         std::string stored;  // the raw stored text
+        bool asWholeNumber = false;
     };
     const Case cases[] = {
+        {"a whole number where the text belongs", "12345", true},
         {"not Base64", "%%%garbage%%%"},
         {"not JSON", PrefsSerializer::Encipher("{\"isBGM\":tru")},
         {"wrong member type", PrefsSerializer::Encipher(R"({"coin":"many"})")},
@@ -386,7 +388,10 @@ TEST_F(UserManagerTest, DamagedRecordIsBackedUpAndANewOneStarted) {
         SCOPED_TRACE(c.what);
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetInt("firstlog", 1);
-        PlayerPrefs::SetString(PrefsSerializer::HashedKey("userinfo"), c.stored);
+        if (c.asWholeNumber)
+            PlayerPrefs::SetInt(PrefsSerializer::HashedKey("userinfo"), std::stoi(c.stored));
+        else
+            PlayerPrefs::SetString(PrefsSerializer::HashedKey("userinfo"), c.stored);
         engine::Log::Capture log;
         UserManager* um = Start();
         ASSERT_FALSE(um->damagedBackupKey().empty());
