@@ -1,7 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/error.h"
@@ -40,13 +43,8 @@ public:
         nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
         if (j.is_discarded() || !j.is_object())
             throw engine::Error("map text is not a JSON object: " + Excerpt(text));
-        try {
-            if (j.contains("keys")) s.keys = j.at("keys").get<std::vector<TKey>>();
-            if (j.contains("values")) s.values = j.at("values").get<std::vector<TValue>>();
-        } catch (const nlohmann::json::exception& e) {
-            throw engine::Error(std::string("map text has keys or values of the wrong type (") +
-                                e.what() + "): " + Excerpt(text));
-        }
+        ReadList(j, "keys", s.keys, text);
+        ReadList(j, "values", s.values, text);
         s.OnAfterDeserialize();
         return s;
     }
@@ -74,6 +72,42 @@ public:
     }
 
 private:
+    // Each item checked before it is converted: a stored 1e300 where a stage number
+    // belongs is damage, not a number to squeeze into an int.
+    template <class T>
+    static void ReadList(const nlohmann::json& j, const char* name, std::vector<T>& out,
+                         const std::string& text) {
+        auto found = j.find(name);
+        if (found == j.end()) return;
+        auto fail = [&](const std::string& what) {
+            throw engine::Error(std::string("map text: \"") + name + "\" " + what + ": " +
+                                Excerpt(text));
+        };
+        if (!found->is_array()) fail("must be a list");
+        out.clear();
+        out.reserve(found->size());
+        for (const nlohmann::json& v : *found) {
+            if constexpr (std::is_same_v<T, bool>) {
+                if (!v.is_boolean()) fail("must hold true or false, found " + v.dump());
+                out.push_back(v.get<bool>());
+            } else if constexpr (std::is_integral_v<T>) {
+                bool fits = v.is_number_unsigned()
+                                ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())
+                                : v.is_number_integer() &&
+                                      v.get<int64_t>() >= int64_t(std::numeric_limits<T>::min()) &&
+                                      v.get<int64_t>() <= int64_t(std::numeric_limits<T>::max());
+                if (!fits)
+                    fail("must hold " + std::to_string(sizeof(T) * 8) +
+                         "-bit whole numbers, found " + v.dump());
+                out.push_back(T(v.is_number_unsigned() ? int64_t(v.get<uint64_t>())
+                                                       : v.get<int64_t>()));
+            } else {
+                if (!v.is_string()) fail("must hold texts, found " + v.dump());
+                out.push_back(v.get<std::string>());
+            }
+        }
+    }
+
     static std::string Excerpt(const std::string& text) {
         return text.size() <= 60 ? text : text.substr(0, 60) + "…";
     }

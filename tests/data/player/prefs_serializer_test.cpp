@@ -192,6 +192,31 @@ TEST(SerializationTest, RebuildsTheMap) {
     EXPECT_THROW((Serialization<int, int>::FromJson("[1,2]")), engine::Error);
 }
 
+// A number that does not fit the map's type is damage, never converted.
+TEST(SerializationTest, NumbersOutOfRangeAreDamage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"keys":[1e300],"values":[3]})", "\"keys\" must hold 32-bit whole numbers"},
+        {R"({"keys":[2147483648],"values":[3]})", "found 2147483648"},
+        {R"({"keys":[-2147483649],"values":[3]})", "found -2147483649"},
+        {R"({"keys":[1],"values":[1.5]})", "\"values\" must hold 32-bit"},
+        {R"({"keys":[1],"values":[-1e300]})", "\"values\""},
+    };
+    for (auto [text, fragment] : cases) {
+        try {
+            Serialization<int, int>::FromJson(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW((Serialization<int, int64_t>::FromJson(
+                     R"({"keys":[1],"values":[9223372036854775808]})")),
+                 engine::Error);
+    auto edge = Serialization<int, int64_t>::FromJson(
+        R"({"keys":[-2147483648,2147483647],"values":[-9223372036854775808,9223372036854775807]})");
+    EXPECT_EQ(edge.toDictionary().at(2147483647), INT64_MAX);
+}
+
 }  // namespace
 
 // The placeholders have the form of the settings a real deployment puts there.

@@ -381,6 +381,8 @@ TEST_F(UserManagerTest, DamagedRecordIsBackedUpAndANewOneStarted) {
         {"not Base64", "%%%garbage%%%"},
         {"not JSON", PrefsSerializer::Encipher("{\"isBGM\":tru")},
         {"wrong member type", PrefsSerializer::Encipher(R"({"coin":"many"})")},
+        {"stage number out of range",
+         PrefsSerializer::Encipher(R"({"jsonStageStar":"{\"keys\":[1e300],\"values\":[3]}"})")},
         {"duplicate map key",
          PrefsSerializer::Encipher(R"({"jsonStageStar":"{\"keys\":[1,1],\"values\":[3,3]}"})")},
     };
