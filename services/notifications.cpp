@@ -1,11 +1,13 @@
 #include "services/notifications.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
@@ -31,17 +33,35 @@ ojson ToJson(const ScheduledNotification& s) {
     return j;
 }
 
+// A stored number is checked before it is converted: an id of INT_MAX (the next id would
+// overflow) or a time of 1e300 is damage, like a file that does not parse.
+int64_t WholeValue(const nlohmann::json& v, const char* name, int64_t lo, int64_t hi) {
+    // nlohmann keeps every non-negative whole number as unsigned.
+    bool fits = v.is_number_unsigned()
+                    ? v.get<uint64_t>() <= uint64_t(hi) && (lo <= 0 || v.get<uint64_t>() >= uint64_t(lo))
+                    : v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+    if (!fits)
+        throw engine::Error(std::string("\"") + name + "\" must be a whole number from " +
+                            std::to_string(lo) + " to " + std::to_string(hi) + ", found " +
+                            v.dump());
+    return v.is_number_unsigned() ? int64_t(v.get<uint64_t>()) : v.get<int64_t>();
+}
+
+int64_t Whole(const nlohmann::json& j, const char* name, int64_t lo, int64_t hi) {
+    return WholeValue(j.at(name), name, lo, hi);
+}
+
 ScheduledNotification FromJson(const nlohmann::json& j) {
     ScheduledNotification s;
-    s.id = j.at("id").get<int>();
+    s.id = int(Whole(j, "id", 0, INT_MAX - 1));  // the next id after it still fits
     s.channel = j.value("channel", "");
     s.notification.title = j.value("title", "");
     s.notification.text = j.value("text", "");
     s.notification.smallIcon = j.value("smallIcon", "");
     s.notification.largeIcon = j.value("largeIcon", "");
-    s.notification.fireTime = j.at("fireTime").get<int64_t>();
+    s.notification.fireTime = Whole(j, "fireTime", INT64_MIN, INT64_MAX);
     if (j.contains("repeatInterval"))
-        s.notification.repeatInterval = j["repeatInterval"].get<int64_t>();
+        s.notification.repeatInterval = Whole(j, "repeatInterval", INT64_MIN, INT64_MAX);
     return s;
 }
 }  // namespace
@@ -95,12 +115,21 @@ LocalNotifications::State LocalNotifications::Load() const {
             ch.id = c.at("id").get<std::string>();
             ch.name = c.value("name", "");
             ch.description = c.value("description", "");
-            ch.importance = Importance(c.value("importance", int(Importance::Default)));
+            ch.importance = c.contains("importance")
+                                ? Importance(Whole(c, "importance", INT_MIN, INT_MAX))
+                                : Importance::Default;
             ch.canBypassDnd = c.value("canBypassDnd", false);
             ch.canShowBadge = c.value("canShowBadge", false);
             ch.enableLights = c.value("enableLights", false);
             ch.enableVibration = c.value("enableVibration", false);
-            ch.vibrationPattern = c.value("vibrationPattern", std::vector<int64_t>{});
+            if (c.contains("vibrationPattern")) {
+                const nlohmann::json& pattern = c.at("vibrationPattern");
+                if (!pattern.is_array())
+                    throw engine::Error("\"vibrationPattern\" must be a list");
+                for (const auto& step : pattern)
+                    ch.vibrationPattern.push_back(
+                        WholeValue(step, "vibrationPattern", 0, INT64_MAX));
+            }
             ch.lockScreenVisibilityPublic = c.value("lockScreenVisibilityPublic", false);
             s.channels.push_back(std::move(ch));
         }
@@ -108,8 +137,8 @@ LocalNotifications::State LocalNotifications::Load() const {
             s.scheduled.push_back(FromJson(n));
         for (const auto& n : j.value("delivered", nlohmann::json::array()))
             s.delivered.push_back(FromJson(n));
-        s.nextId = j.value("nextId", 1);
-    } catch (const nlohmann::json::exception& e) {
+        s.nextId = j.contains("nextId") ? int(Whole(j, "nextId", 1, INT_MAX)) : 1;
+    } catch (const std::exception& e) {
         std::string aside = path + ".damaged";
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
@@ -187,6 +216,11 @@ int LocalNotifications::SendNotification(const Notification& n, const std::strin
     if (!known) {
         engine::Log::Warning("notifications: channel \"" + channelId +
                              "\" is not registered; notification \"" + n.title +
+                             "\" not scheduled");
+        return -1;
+    }
+    if (s.nextId == INT_MAX) {
+        engine::Log::Warning("notifications: no notification id is left; \"" + n.title +
                              "\" not scheduled");
         return -1;
     }

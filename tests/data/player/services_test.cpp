@@ -140,6 +140,39 @@ TEST_F(ServicesTest, UnreadableServiceFilesAreMovedAside) {
     EXPECT_TRUE(log.Contains("notifications.json.damaged"));
 }
 
+// Numbers out of range in the schedule are damage: checked before they are converted, the
+// file moved aside, and the next id given never overflows.
+TEST_F(ServicesTest, NotificationNumbersOutOfRangeAreDamage) {
+    const std::string file = dir + "/notifications.json";
+    const std::string note = R"({"id":1,"channel":"Velmora","fireTime":5})";
+    const std::string cases[] = {
+        R"({"scheduled":[{"id":2147483647,"channel":"Velmora","fireTime":5}]})",
+        R"({"nextId":1e300})",
+        R"({"nextId":0})",
+        R"({"scheduled":[{"id":1,"channel":"Velmora","fireTime":1e300}]})",
+        R"({"delivered":[{"id":-1e300,"fireTime":5}]})",
+        R"({"channels":[{"id":"Velmora","importance":1e300}]})",
+        R"({"channels":[{"id":"Velmora","vibrationPattern":[100,1e300]}]})",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        fs::remove(file + ".damaged");
+        std::ofstream(file, std::ios::trunc) << text;
+        engine::Log::Capture log;
+        services::LocalNotifications n(file);
+        EXPECT_TRUE(n.Scheduled().empty());
+        EXPECT_TRUE(fs::exists(file + ".damaged"));
+        EXPECT_TRUE(log.Contains("must be a whole number"));
+    }
+    // The last id there is: kept, and nothing more is given.
+    std::ofstream(file, std::ios::trunc)
+        << R"({"channels":[{"id":"Velmora"}],"nextId":2147483647,"scheduled":[)" << note << "]}";
+    services::LocalNotifications n(file);
+    ASSERT_EQ(n.Scheduled().size(), 1u);
+    services::Notification more;
+    EXPECT_EQ(n.SendNotification(more, "Velmora"), -1);
+}
+
 TEST_F(ServicesTest, GameServicesSignInAndProgress) {
     testing_support::HeadlessGame game({}, false);  // the main-thread queue delivers answers
     services::LocalGameServices g(dir + "/achievements.json");
