@@ -425,23 +425,38 @@ std::shared_ptr<Sprite> Sprite::FromSvg(std::string svgText, std::string path) {
     float w = SvgLength(SvgRootAttribute(svgText, "width"));
     float h = SvgLength(SvgRootAttribute(svgText, "height"));
     std::vector<float> box = ParseNumbers(SvgRootAttribute(svgText, "viewBox"));
+    // Sizes become pixel counts: NaN, infinities and absurd sizes are refused here, before
+    // any conversion to an integer.
+    constexpr float kMaxSide = 65536;
+    auto bad = [&](float v) { return !std::isfinite(v) || v < 0 || v > kMaxSide; };
+    for (float v : box)
+        if (!std::isfinite(v) || std::fabs(v) > kMaxSide * 16)
+            throw Error("sprite \"" + s->path + "\": the SVG's viewBox is out of range");
+    if (bad(w) || bad(h))
+        throw Error("sprite \"" + s->path +
+                    "\": the SVG's width and height must be numbers from 0 to 65536");
     if ((w <= 0 || h <= 0) && box.size() == 4) {
         w = box[2];
         h = box[3];
     }
-    if (w <= 0 || h <= 0)
-        throw Error("sprite \"" + s->path + "\": the SVG has no width/height or viewBox");
+    if (!(w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide))
+        throw Error("sprite \"" + s->path + "\": the SVG has no usable width/height or viewBox");
     s->m_sourceWidth = w;
     s->m_sourceHeight = h;
     std::vector<float> border = ParseNumbers(SvgRootAttribute(svgText, "data-border"));
+    std::vector<float> pivotNumbers = ParseNumbers(SvgRootAttribute(svgText, "data-pivot"));
+    for (const std::vector<float>* list : {&border, &pivotNumbers})
+        for (float v : *list)
+            if (!std::isfinite(v) || std::fabs(v) > kMaxSide * 16)
+                throw Error("sprite \"" + s->path + "\": data-border and data-pivot must be "
+                            "finite numbers");
     if (border.size() == 4) {
         s->borderLeft = std::max(0.0f, border[0]);
         s->borderBottom = std::max(0.0f, border[1]);
         s->borderRight = std::max(0.0f, border[2]);
         s->borderTop = std::max(0.0f, border[3]);
     }
-    std::vector<float> pivot = ParseNumbers(SvgRootAttribute(svgText, "data-pivot"));
-    if (pivot.size() == 2) s->pivot = {pivot[0], pivot[1]};
+    if (pivotNumbers.size() == 2) s->pivot = {pivotNumbers[0], pivotNumbers[1]};
     s->m_svg = std::move(svgText);
     return s;
 }

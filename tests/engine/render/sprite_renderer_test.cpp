@@ -315,3 +315,25 @@ TEST(SpriteTest, EveryContentSpriteHasASizeAndRasterises) {
 }
 
 }  // namespace
+
+// Sizes that would become pixel counts out of any range are refused with the sprite's name.
+TEST(SpriteRendererTest, SvgSizesThatAreNotNumbersAreRefused) {
+    const char* roots[] = {
+        "width='nan' height='20'",      "width='20' height='inf'",
+        "width='1e39' height='20'",     "width='1e30' height='20'",
+        "viewBox='0 0 nan 10'",         "viewBox='0 0 10 -inf'",
+        "width='-nan' height='-nan'",   "width='20' height='20' data-pivot='nan 0.5'",
+    };
+    for (const char* root : roots) {
+        std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' ") + root +
+                          "><rect width='10' height='10'/></svg>";
+        try {
+            engine::Sprite::FromSvg(svg, "test/bad");
+            ADD_FAILURE() << "accepted " << root;
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("test/bad"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(engine::Sprite::FromSvg(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 30 10'/>", "test/good"));
+}
