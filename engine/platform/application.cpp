@@ -1,7 +1,12 @@
 #include "engine/platform/application.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/engine.h"
@@ -11,6 +16,45 @@
 namespace engine {
 namespace {
 std::vector<std::string> g_opened;
+
+struct FolderLock {
+    std::string folder;
+    int fd = -1;
+};
+FolderLock g_lock;
+
+constexpr const char* kLockFile = "sweetink.lock";
+}  // namespace
+
+void Application::LockDataFolder() {
+    std::string folder = PersistentDataPath();
+    if (g_lock.fd >= 0 && g_lock.folder == folder) return;
+    ReleaseDataFolder();
+    std::string file = folder + "/" + kLockFile;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A folder that cannot hold the lock can still hold the settings (or will say why
+        // not): playing is not refused over it.
+        Log::Warning("data folder " + folder + ": no lock file (" + std::strerror(errno) +
+                     "); another game started on this folder would not be noticed");
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            throw Error("the game is already running with the data folder " + folder +
+                        "; close it first (or start this one with another --data-dir)");
+        Log::Warning("data folder " + folder + ": cannot lock " + file + " (" +
+                     std::strerror(err) + ")");
+        return;
+    }
+    g_lock = FolderLock{folder, fd};
+}
+
+void Application::ReleaseDataFolder() {
+    if (g_lock.fd >= 0) ::close(g_lock.fd);
+    g_lock = FolderLock{};
 }
 
 void Application::Configure(const std::string& dataDir, bool headless) {

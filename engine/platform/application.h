@@ -33,6 +33,12 @@ public:
 
     /// Called by the engine at start.
     static void Configure(const std::string& dataDir, bool headless);
+    /// Claims the data folder for this process (a lock on a file in it, which the system
+    /// drops when the process ends, however it ends). Throws engine::Error when another
+    /// running game holds it: two games writing one folder would overwrite each other's
+    /// progress. The engine calls it at start and Release at its end.
+    static void LockDataFolder();
+    static void ReleaseDataFolder();
 
 private:
     static inline bool s_headless = false;

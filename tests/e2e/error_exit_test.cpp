@@ -1,6 +1,8 @@
 // A bad option or input at start-up: the message, exit status 1, and nothing written outside
 // the data and cache folders, however the start-up workers are timed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,43 @@ TEST(ErrorExitTest, EveryBadOptionEndsWithItsMessageAndStatusOne) {
         }
     }
     std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+// Two games on one data folder would overwrite each other's progress: the second is
+// refused while the first runs, and a first one that was killed leaves nothing behind.
+TEST(ErrorExitTest, ASecondGameOnTheSameDataFolderIsRefused) {
+    std::string work = MakeTempDir("sweetink-cwd");
+    std::string data = MakeTempDir("sweetink-data");
+    std::string out = work + "/../" + std::filesystem::path(work).filename().string() + ".first";
+    std::string cache = MakeTempDir("sweetink-cache");
+    std::map<std::string, std::string> env{{"XDG_CACHE_HOME", cache}};
+    int first = testing_support::StartGame({"--headless", "--data-dir", data, "--frames",
+                                            "100000000"},
+                                           work, env, out);
+    // The first game holds the folder once its settings file exists.
+    for (int i = 0; i < 2000 && !std::filesystem::exists(data + "/prefs.sqlite3"); ++i)
+        usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(data + "/prefs.sqlite3"));
+    auto second = RunGame({"--headless", "--data-dir", data, "--frames", "3"}, work, env);
+    EXPECT_TRUE(second.exited) << second.output;
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("already running with the data folder " + data),
+              std::string::npos)
+        << second.output;
+
+    kill(first, SIGKILL);
+    auto killed = testing_support::WaitForGame(first, out);
+    EXPECT_FALSE(killed.exited);
+    auto third = RunGame({"--headless", "--data-dir", data, "--frames", "3"}, work, env);
+    EXPECT_TRUE(third.exited && third.status == 0) << third.output;
+    std::filesystem::remove(out);
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(data);
+    std::filesystem::remove_all(cache);
 }
 
 }  // namespace
