@@ -10,6 +10,7 @@
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/sanitizers.h"
 #include "engine/engine_setup.h"
 #include "engine/platform/heap.h"
 #include "engine/platform/shared_library.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         // Sanitizer builds exit normally so that their leak check runs.
         WaitForWorkers();
         std::fflush(nullptr);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !SWEETINK_ASAN
         std::_Exit(status);
 #endif
         return status;

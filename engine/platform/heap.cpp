@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/core/sanitizers.h"
+
 namespace engine::heap {
 
 void Configure(size_t reserve) {
@@ -15,7 +17,7 @@ void Configure(size_t reserve) {
     constexpr size_t kMmapThreshold = size_t(32) << 20;
     mallopt(M_MMAP_THRESHOLD, int(kMmapThreshold));
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !SWEETINK_ASAN
     // A start-up touches some twenty megabytes of fresh heap, and each 4 KB page costs a
     // fault; a 2 MB page costs one fault for 512 of them. Growing the heap once and
     // marking that range puts the next allocations on large pages when they are first

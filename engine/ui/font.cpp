@@ -16,6 +16,11 @@
 #include <set>
 #include <tuple>
 
+#include "engine/core/sanitizers.h"
+#if SWEETINK_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/ui/font_file.h"
@@ -111,7 +116,16 @@ std::optional<Match> ResolveFamily(const std::string& family, bool bold) {
     }
     const TextLibraries& lib = TextLibraries::Get();
     static std::once_flag once;
-    std::call_once(once, [&] { lib.FcInit(); });
+    std::call_once(once, [&] {
+#if SWEETINK_ASAN
+        // fontconfig 2.14 loses a few hundred bytes while parsing its configuration files,
+        // once per process. Not ours to fix: only what this call allocates is left out of
+        // the leak check (a suppression cannot name it, the unwinder stops inside the
+        // library).
+        __lsan::ScopedDisabler leaksOfFontconfigStart;
+#endif
+        lib.FcInit();
+    });
     FcPattern* pat = lib.FcPatternCreate();
     lib.FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     lib.FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -335,11 +349,3 @@ void Font::ReleaseAll() {
 }
 
 }  // namespace engine
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig 2.14 loses a few hundred bytes while parsing its configuration files, once
-// per process; it is not ours to fix and would fail every sanitizer run that draws text.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
