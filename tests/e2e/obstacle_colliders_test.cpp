@@ -68,9 +68,11 @@ Collider2D* Find(GameObject* root, const Entry& e) {
     const auto* type = engine::ComponentRegistry::Global().Find(e.type);
     if (!type) return nullptr;
     size_t n = e.ordinal;
-    for (auto& c : o->components())
-        if (std::type_index(typeid(*c)) == type->type && n-- == 0)
+    for (auto& c : o->components()) {
+        const engine::Component& component = *c;
+        if (std::type_index(typeid(component)) == type->type && n-- == 0)
             return dynamic_cast<Collider2D*>(c.get());
+    }
     return nullptr;
 }
 
