@@ -100,10 +100,7 @@ Engine::~Engine() {
     for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) (*it)->OnShutdown();
     m_modules.clear();
     MainThreadQueue::Clear();
-    if (m_started) {
-        Application::ReleaseDataFolder();
-        SDL_Quit();
-    }
+    if (m_started) SDL_Quit();
     g_engine = nullptr;
 }
 
@@ -126,7 +123,6 @@ void Engine::Start() {
                                                      : m_options.resourceDir);
     Resources::SetOverlay(m_options.overlayDir);
     Application::Configure(m_options.dataDir, m_options.headless);
-    Application::LockDataFolder();
     m_lastCounter = SDL_GetPerformanceCounter();
     for (auto& m : m_modules) m->OnStart();
     if (!m_options.scene.empty()) LoadSceneNow(m_options.scene);

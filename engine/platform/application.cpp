@@ -26,8 +26,7 @@ FolderLock g_lock;
 constexpr const char* kLockFile = "sweetink.lock";
 }  // namespace
 
-void Application::LockDataFolder() {
-    std::string folder = PersistentDataPath();
+void Application::LockDataFolder(const std::string& folder) {
     if (g_lock.fd >= 0 && g_lock.folder == folder) return;
     ReleaseDataFolder();
     std::string file = folder + "/" + kLockFile;

@@ -33,11 +33,11 @@ public:
 
     /// Called by the engine at start.
     static void Configure(const std::string& dataDir, bool headless);
-    /// Claims the data folder for this process (a lock on a file in it, which the system
-    /// drops when the process ends, however it ends). Throws engine::Error when another
-    /// running game holds it: two games writing one folder would overwrite each other's
-    /// progress. The engine calls it at start and Release at its end.
-    static void LockDataFolder();
+    /// Claims `folder` for this process (a lock on a file in it, which the system drops
+    /// when the process ends, however it ends), releasing the one claimed before. Throws
+    /// engine::Error when another running game holds it: two games writing one folder would
+    /// overwrite each other's progress. The stored settings claim their folder as they open.
+    static void LockDataFolder(const std::string& folder);
     static void ReleaseDataFolder();
 
 private:

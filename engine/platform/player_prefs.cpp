@@ -228,6 +228,8 @@ void PlayerPrefs::Open(const std::string& folder) {
     s.movedAside.clear();
     s.writeFailedLogged = false;
     s.path = (fs::path(folder) / "prefs.sqlite3").string();
+    // Before anything in the folder is touched: another running game may be using it.
+    Application::LockDataFolder(folder);
     try {
         OpenAndLoad(s);
         return;
@@ -257,6 +259,7 @@ void PlayerPrefs::Close() {
     if (!s.db) return;
     Save();
     CloseDb(s);
+    Application::ReleaseDataFolder();
     s.values.clear();
     s.pending.clear();
     s.pendingDeleteAll = false;
