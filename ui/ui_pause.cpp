@@ -150,12 +150,23 @@ std::string UIPause::PageFor(const std::string& setting, int language) {
     // bag; the plain setting serves a language the deployment gives none.
     const char* suffix = "";
     switch (static_cast<SupportLanguage>(language)) {
-        case SupportLanguage::kKorean: suffix = "Kr"; break;
-        case SupportLanguage::kEnglish: suffix = "En"; break;
-        case SupportLanguage::kJapanese: suffix = "Jp"; break;
-        case SupportLanguage::kChineseCn: suffix = "Cn"; break;
-        case SupportLanguage::kChineseTw: suffix = "Tw"; break;
-        default: break;
+        case SupportLanguage::kKorean:
+            suffix = "Kr";
+            break;
+        case SupportLanguage::kEnglish:
+            suffix = "En";
+            break;
+        case SupportLanguage::kJapanese:
+            suffix = "Jp";
+            break;
+        case SupportLanguage::kChineseCn:
+            suffix = "Cn";
+            break;
+        case SupportLanguage::kChineseTw:
+            suffix = "Tw";
+            break;
+        default:
+            break;
     }
     if (*suffix) {
         try {

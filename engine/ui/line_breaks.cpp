@@ -129,9 +129,8 @@ LineBreaks FindLineBreaks(std::string_view paragraph, std::string_view language)
     // short texts such as titles and buttons) keeps each phrase whole.
     std::vector<uint32_t> words = FindWordBoundaries(paragraph, language);
     if (language == "ja")
-        b.keepWords = Intersect(Intersect(Boundaries(UBRK_LINE, "ja@lw=phrase", paragraph),
-                                          b.allowed),
-                                words);
+        b.keepWords = Intersect(
+            Intersect(Boundaries(UBRK_LINE, "ja@lw=phrase", paragraph), b.allowed), words);
     else
         b.keepWords = Intersect(b.allowed, words);
     return b;
@@ -145,8 +144,8 @@ void PrewarmLineBreaks() {
     shared_library::OpenInBackground([] {
         try {
             // Kana and ideographs: the word rules load the CJK dictionary for them.
-            FindLineBreaks("\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8\xE9\x96\x8B\xE5\xA7\x8B",
-                           "ja");
+            FindLineBreaks(
+                "\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8\xE9\x96\x8B\xE5\xA7\x8B", "ja");
         } catch (...) {
             // Reported by the first text that needs it, on its own thread.
         }

@@ -73,8 +73,7 @@ struct Paragraph {
     LineBreaks breaks;
 };
 
-std::vector<Paragraph> Paragraphs(const std::string& text, std::string_view language,
-                                  bool wrap) {
+std::vector<Paragraph> Paragraphs(const std::string& text, std::string_view language, bool wrap) {
     std::vector<Paragraph> out;
     std::string cur;
     auto add = [&](std::string para) {
@@ -326,9 +325,9 @@ TextLayout Text::ComputeLayout() const {
 
 float Text::preferredWidth() const {
     auto face = fontFace();
-    TextLayout l = LayoutAt(*face, Paragraphs(text, textLanguage(), false),
-                            std::clamp(fontSize, 1, 300), lineSpacing > 0 ? lineSpacing : 1.0f, 0,
-                            1e9f, false);
+    TextLayout l =
+        LayoutAt(*face, Paragraphs(text, textLanguage(), false), std::clamp(fontSize, 1, 300),
+                 lineSpacing > 0 ? lineSpacing : 1.0f, 0, 1e9f, false);
     return l.width;
 }
 
@@ -336,9 +335,9 @@ float Text::preferredHeight() const {
     auto face = fontFace();
     Rect r = LayoutRectOf(gameObject());
     bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap;
-    TextLayout l = LayoutAt(*face, Paragraphs(text, textLanguage(), wrap),
-                            std::clamp(fontSize, 1, 300), lineSpacing > 0 ? lineSpacing : 1.0f,
-                            r.width, 1e9f, wrap);
+    TextLayout l =
+        LayoutAt(*face, Paragraphs(text, textLanguage(), wrap), std::clamp(fontSize, 1, 300),
+                 lineSpacing > 0 ? lineSpacing : 1.0f, r.width, 1e9f, wrap);
     return l.height;
 }
 

@@ -105,9 +105,7 @@ bool GameManager::CheckStage(int num, std::function<void()> afterMessage) {
 }
 
 int GameManager::LastStage() {
-    auto exists = [](int n) {
-        return !engine::Resources::FindFile(StagePath(n), ".json").empty();
-    };
+    auto exists = [](int n) { return !engine::Resources::FindFile(StagePath(n), ".json").empty(); };
     // Doubling, then halving: a few file tests whatever the number of stages.
     if (!exists(1)) return 0;
     int have = 1, missing = 2;

@@ -151,7 +151,8 @@ uint32_t CharacterReference(std::string_view ref) {
     bool hex = ref.size() > 1 && ref[1] == 'x';
     std::string_view digits = ref.substr(hex ? 2 : 1);
     uint32_t c = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
+    auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return 0;
     bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
                    (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);

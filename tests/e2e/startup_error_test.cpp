@@ -70,12 +70,13 @@ std::vector<Damage> Damages() {
              size_t stage = text.find("<key>12</key>");
              size_t star = text.find("<real>", stage);
              size_t end = text.find("</real>", star);
-             Write(t / "StageSpec.xml",
-                   text.substr(0, star) + "<double>" + text.substr(star + 6, end - star - 6) +
-                       "</double>" + text.substr(end + 7));
+             Write(t / "StageSpec.xml", text.substr(0, star) + "<double>" +
+                                            text.substr(star + 6, end - star - 6) + "</double>" +
+                                            text.substr(end + 7));
          },
          {"LogicData/StageSpec", "stage \"12\"", "\"Star3\" must be real or float, found double"}},
-        {"a missing table", [](const fs::path& t) { fs::remove(t / "GlobalValue.xml"); },
+        {"a missing table",
+         [](const fs::path& t) { fs::remove(t / "GlobalValue.xml"); },
          {"LogicData/GlobalValue", "table not found"}},
         {"a truncated table",
          [](const fs::path& t) {

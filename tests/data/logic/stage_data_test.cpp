@@ -251,8 +251,9 @@ TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
                        "</array></array>")),
         PListDoc(Stage("6", "<key>notes</key><dict><key>a</key><array><true/></array></dict>")),
         PListDoc(Stage(" 8 ")),  // blanks around the number
-        PListDoc(Stage("&#57;", "<key>hintpoints</key><array><array><string>&#49;,2</string>"
-                                "</array></array>")),  // character references
+        PListDoc(Stage("&#57;",
+                       "<key>hintpoints</key><array><array><string>&#49;,2</string>"
+                       "</array></array>")),  // character references
         PListDoc(""),
         // Refused, with the general reader's message.
         PListDoc(Stage("5", "<key>notes</key><date>2020-01-01T00:00:00Z</date>")),
@@ -266,8 +267,9 @@ TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
         PListDoc("<key>4</key>"),
         "<plist><array/></plist>",
         "<plist><dict><key>1</key>",
-        PListDoc(Stage("5", "<key>hintpoints</key><array><array><string>1,2&e;</string>"
-                            "</array></array>")),
+        PListDoc(Stage("5",
+                       "<key>hintpoints</key><array><array><string>1,2&e;</string>"
+                       "</array></array>")),
         PListDoc(Stage("5", "<key>drawcount</key><integer>3&e;</integer>")),
     };
     for (const std::string& doc : docs) {

@@ -128,7 +128,7 @@ TEST(StringBagContent, WordingReadsNaturally) {
             // The CJK ellipsis, not three half-width dots.
             EXPECT_EQ(text.find("..."), std::string::npos) << lang << " " << key;
             // Korean speaks to the player without 당신; Japanese draws a line with 引く.
-            const char* avoid = std::string(lang) == "kr" ? "당신"
+            const char* avoid = std::string(lang) == "kr"   ? "당신"
                                 : std::string(lang) == "jp" ? "描"
                                                             : nullptr;
             if (avoid) {
