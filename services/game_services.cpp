@@ -131,10 +131,12 @@ void LocalGameServices::ShowAchievementsUI() {
         return;
     }
     m_overlayVisible = true;
+    std::vector<AchievementState> list = Load();
     // The overlay's list, also in the log so that a headless run shows it.
-    for (const auto& a : Load())
+    for (const auto& a : list)
         engine::Log::Info("achievement " + a.id + ": " + std::to_string(int(a.progress)) + "%" +
                           (a.unlocked ? " (unlocked)" : ""));
+    if (m_presenter) m_presenter(list);
 }
 
 std::vector<AchievementState> LocalGameServices::Achievements() const {

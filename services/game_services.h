@@ -58,10 +58,12 @@ public:
     /// Every (id, progress) report of this run, oldest first.
     const std::vector<std::pair<std::string, double>>& reports() const { return m_reports; }
 
-    /// The achievements overlay: whether it is open, and closing it (the UI draws the
-    /// list from Achievements()).
+    /// The achievements overlay: whether it is open, and closing it. The presenter (the
+    /// game's UI sets it) draws the list; without one it goes to the log only.
     bool overlayVisible() const { return m_overlayVisible; }
     void CloseOverlay() { m_overlayVisible = false; }
+    using Presenter = std::function<void(const std::vector<AchievementState>&)>;
+    void SetPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
 
     std::string filePath() const;
 
@@ -76,6 +78,7 @@ private:
     bool m_signedIn = false;
     bool m_signInResult = true;
     bool m_overlayVisible = false;
+    Presenter m_presenter;
     std::vector<std::pair<std::string, double>> m_reports;
 };
 

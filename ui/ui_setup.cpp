@@ -1,12 +1,14 @@
 #include "engine/assets/component_registry.h"
 #include "game/flow/application_main.h"
 #include "game/game_setup.h"
+#include "ui/ui_achievements.h"
 #include "ui/ui_bonus.h"
 #include "ui/ui_clear.h"
 #include "ui/ui_common_popup.h"
 #include "ui/ui_fail.h"
 #include "ui/ui_language_popup.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_notice.h"
 #include "ui/ui_pause.h"
 #include "ui/ui_tutorial_hand.h"
 
@@ -60,6 +62,10 @@ void RegisterUIComponents(engine::ComponentRegistry& r) {
                                  &UILanguagePopup::OnClickChineseCn);
     r.AddMethod<UILanguagePopup>("UILanguagePopup.OnClickChineseTw",
                                  &UILanguagePopup::OnClickChineseTw);
+
+    r.Add<UINotice>("UINotice");
+    r.Add<UIAchievements>("UIAchievements");
+    r.AddMethod<UIAchievements>("UIAchievements.OnClickOkBt", &UIAchievements::OnClickOkBt);
 
     // The splash scene's start-up lives in game/flow but registers here.
     r.Add<ApplicationMain>("ApplicationMain");

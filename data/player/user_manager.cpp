@@ -27,8 +27,6 @@ using Library::TimeUtility;
 
 namespace {
 
-constexpr int kMilestones[5] = {50, 100, 200, 300, 400};
-
 struct Reminder {
     const char* key;
     int days;

@@ -20,6 +20,8 @@ public:
     Velmora::UserInfo userInfo;
     /// Achievement ids of the game-services platform for 50, 100, 200, 300, 400 clears.
     std::array<std::string, 5> aosAchieveKey;
+    /// Cleared stages of each achievement, in the order of aosAchieveKey.
+    static constexpr int kMilestones[5] = {50, 100, 200, 300, 400};
     /// The same achievements on the other platform's service (not read).
     std::array<std::string, 5> iosAchieveKey;
     std::string socialLoginKey = "socialloginkey";

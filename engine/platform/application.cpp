@@ -105,11 +105,11 @@ void Application::Quit(int status) {
 
 void Application::OpenURL(const std::string& url) {
     g_opened.push_back(url);
-    if (s_headless) {
+    if (s_headless)
         Log::Info("open url (headless, not opened): " + url);
-        return;
-    }
-    if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("cannot open " + url + ": " + SDL_GetError());
+    else if (SDL_OpenURL(url.c_str()) != 0)
+        Log::Warning("cannot open " + url + ": " + SDL_GetError());
+    if (urlOpened) urlOpened(url);
 }
 
 const std::vector<std::string>& Application::openedURLs() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     static void OpenURL(const std::string& url);
     /// Every address opened so far, oldest first (tests and the debug overlay read it).
     static const std::vector<std::string>& openedURLs();
+    /// Called with each address OpenURL opened (the desktop's notice of it); may be empty.
+    static inline std::function<void(const std::string& url)> urlOpened;
 
     static inline bool isFocused = true;
     /// Frames per second the windowed loop aims at.

@@ -29,6 +29,7 @@
 #include "services/remote_config.h"
 #include "sound/audio_clip_box.h"
 #include "sound/sound_manager.h"
+#include "ui/ui_notice.h"
 
 namespace Velmora {
 
@@ -115,6 +116,8 @@ void ApplicationMain::CreateRunManagers(int stageNum, int colorNum, AudioClipBox
     QrixAppLovinController::Create();
     ADManager::Create();
     UserManager* user = UserManager::Create();
+    // The player record has moved what fell due while the game was away to the tray.
+    if (UINotice* notice = UINotice::Install()) notice->ShowDueReminders();
     Library::ResourceManager::Create();
     SoundManager* sound = SoundManager::Create();
     box->LoadAudioClips();

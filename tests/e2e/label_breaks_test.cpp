@@ -18,10 +18,12 @@
 #include "engine/ui/utf8.h"
 #include "library/data/plist.h"
 #include "tests/support/headless_game.h"
+#include "ui/ui_achievements.h"
 #include "ui/ui_common_popup.h"
 #include "ui/ui_fade.h"
 #include "ui/ui_in_game.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_notice.h"
 
 namespace Velmora {
 namespace {
@@ -40,7 +42,8 @@ bool IsKatakana(char32_t c) {
 // not end one (opening marks), as Japanese and Chinese typesetting has it.
 bool MayNotStartALine(char32_t c) {
     static const std::u32string kClosing =
-        U"、。，．！？）」』】〉》〕｝］…‥ー・：；!?),.:;%ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ";
+        U"、。，．！？）」』】〉》〕｝］…‥ー・：；!?),.:;%"
+        U"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ";
     return kClosing.find(c) != std::u32string::npos;
 }
 bool MayNotEndALine(char32_t c) {
@@ -77,8 +80,7 @@ std::vector<std::pair<std::string, std::vector<size_t>>> BreaksOf(const std::str
             if (!first) breaks.push_back(found);
             at = found + shown.size();
             ++line;
-            if (at >= para.size() || para.find_first_not_of(" \t", at) == std::string::npos)
-                break;
+            if (at >= para.size() || para.find_first_not_of(" \t", at) == std::string::npos) break;
         }
         out.emplace_back(para, breaks);
         begin = end + 1;
@@ -156,10 +158,10 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
     statics.clear();
 
     game->LoadScene("Game");
-    engine::GameObject* video =
-        engine::Instantiate(engine::Resources::Load<engine::Prefab>(
-                                RewardedVideoOverlay::kTemplate)
-                                ->root.get());
+    engine::GameObject* video = engine::Instantiate(
+        engine::Resources::Load<engine::Prefab>(RewardedVideoOverlay::kTemplate)->root.get());
+    UINotice* notice = UINotice::Install();
+    ASSERT_NE(notice, nullptr);
     CollectStatic();
     UIManager* ui = UIManager::Instance();
     ASSERT_NE(ui, nullptr);
@@ -172,8 +174,8 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
         Text* label;
         const char* item;
     } coded[] = {
-        {{"uicommon_failtitle", "uicommon_exittitle", "uicommon_plinkaroo",
-          "uicommon_aderrortitle", "uicommon_purchasefail"},
+        {{"uicommon_failtitle", "uicommon_exittitle", "uicommon_plinkaroo", "uicommon_aderrortitle",
+          "uicommon_purchasefail"},
          ui->commonPopup->textTitle.Get(),
          nullptr},
         {{"uicommon_working", "uicommon_exitdesc", "uicommon_finish", "uicommon_adloaderror",
@@ -191,6 +193,10 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
           "ingame_tip_move", "ingame_tip_fall"},
          hud->TipText->gameObject()->GetComponent<Text>(),
          nullptr},
+        // What the phone shows: a reminder, a page's notice, the achievements screen.
+        {{"push.d1", "push.d2", "push.d3", "push.d7"}, notice->bannerText.Get(), nullptr},
+        {{"notice_browser"}, notice->toastText.Get(), nullptr},
+        {{"achievement_stages"}, notice->achievements->names[0].Get(), "400"},
     };
     for (SupportLanguage language : kLanguages) {
         checkStatic(language);
@@ -210,15 +216,14 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
         for (const auto& f : list) ADD_FAILURE() << lang << ": " << f;
 
     // Every text of the bags is on some label (a new text needs its label here), except
-    // the reminders (the platform shows them) and texts no screen of the game shows.
-    const std::set<std::string> unshown = {"ingame_hint",
-                                           "option_on",        "option_off",
-                                           "splash_networkerror", "splash_networkerror_title",
-                                           "splash_quit"};
-    auto english = Library::Data::PList(std::string(SWEETINK_RESOURCE_DIR) +
-                                        "/LogicData/StringBag_en.xml");
+    // texts no screen of the game shows.
+    const std::set<std::string> unshown = {"ingame_hint",         "option_on",
+                                           "option_off",          "splash_networkerror",
+                                           "splash_networkerror_title", "splash_quit"};
+    auto english =
+        Library::Data::PList(std::string(SWEETINK_RESOURCE_DIR) + "/LogicData/StringBag_en.xml");
     for (const auto& [key, value] : english) {
-        if (key.starts_with("push.") || unshown.count(key)) continue;
+        if (unshown.count(key)) continue;
         EXPECT_TRUE(shown.count(key)) << "no label shows " << key;
     }
 }
