@@ -1,6 +1,7 @@
 #include "ui/ui_pause.h"
 
 #include <optional>
+#include <utility>
 
 #include "data/logic/support_language.h"
 #include "data/player/deployment_settings.h"
@@ -148,26 +149,14 @@ void UIPause::OnClickLanguageBt() {
 std::string UIPause::PageFor(const std::string& setting, int language) {
     // Each language has a page setting of its own ("termsUrlJp"), named like its string
     // bag; the plain setting serves a language the deployment gives none.
+    static constexpr std::pair<SupportLanguage, const char*> kSuffixes[] = {
+        {SupportLanguage::kKorean, "Kr"},    {SupportLanguage::kEnglish, "En"},
+        {SupportLanguage::kJapanese, "Jp"},  {SupportLanguage::kChineseCn, "Cn"},
+        {SupportLanguage::kChineseTw, "Tw"},
+    };
     const char* suffix = "";
-    switch (static_cast<SupportLanguage>(language)) {
-        case SupportLanguage::kKorean:
-            suffix = "Kr";
-            break;
-        case SupportLanguage::kEnglish:
-            suffix = "En";
-            break;
-        case SupportLanguage::kJapanese:
-            suffix = "Jp";
-            break;
-        case SupportLanguage::kChineseCn:
-            suffix = "Cn";
-            break;
-        case SupportLanguage::kChineseTw:
-            suffix = "Tw";
-            break;
-        default:
-            break;
-    }
+    for (const auto& [lang, name] : kSuffixes)
+        if (static_cast<int>(lang) == language) suffix = name;
     if (*suffix) {
         try {
             return DeploymentSettings::Get(setting + suffix);

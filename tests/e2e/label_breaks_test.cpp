@@ -217,9 +217,12 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
 
     // Every text of the bags is on some label (a new text needs its label here), except
     // texts no screen of the game shows.
-    const std::set<std::string> unshown = {"ingame_hint",         "option_on",
-                                           "option_off",          "splash_networkerror",
-                                           "splash_networkerror_title", "splash_quit"};
+    const std::set<std::string> unshown = {"ingame_hint",
+                                           "option_on",
+                                           "option_off",
+                                           "splash_networkerror",
+                                           "splash_networkerror_title",
+                                           "splash_quit"};
     auto english =
         Library::Data::PList(std::string(SWEETINK_RESOURCE_DIR) + "/LogicData/StringBag_en.xml");
     for (const auto& [key, value] : english) {
