@@ -50,6 +50,14 @@ void SetActive(const engine::Ref<engine::GameObject>& o, bool on) {
 
 }  // namespace
 
+GameSystem* UIInGame::StageSystem() {
+    return Stage();
+}
+
+void UIInGame::Show(const engine::Ref<engine::GameObject>& object, bool on) {
+    SetActive(object, on);
+}
+
 void UIInGame::Describe(engine::Fields<UIInGame>& f) {
     f("stageNumText", &UIInGame::stageNumText)("gaugeImage", &UIInGame::gaugeImage)(
         "gaugeText", &UIInGame::gaugeText)("HintButton", &UIInGame::HintButton)(

@@ -22,6 +22,7 @@ class Fields;
 
 namespace Velmora {
 
+class GameSystem;
 class TextLocalizationComponent;
 
 /// The panel over a stage during play: stage title, ink gauge with its percentage, one
@@ -163,6 +164,9 @@ public:
 private:
     /// Shows the stage's tip or teaching hand, unless a stage text is already shown.
     void ShowTip(bool stageText);
+    /// The stage's GameSystem: the flow's, else the one in the scene.
+    static GameSystem* StageSystem();
+    static void Show(const engine::Ref<engine::GameObject>& object, bool on);
     float m_gaugeTarget = 1;
     /// The countdown digit pops in (scales down to its size).
     void PopCount();

@@ -25,20 +25,6 @@
 
 namespace Velmora {
 
-namespace {
-
-GameSystem* Stage() {
-    auto* gm = GameManager::Instance();
-    if (gm && gm->gameSystem) return gm->gameSystem.Get();
-    return engine::FindObjectOfType<GameSystem>();
-}
-
-void SetActive(const engine::Ref<engine::GameObject>& o, bool on) {
-    if (auto* g = o.Get()) g->SetActive(on);
-}
-
-}  // namespace
-
 void UIInGame::Start() {
     if (!GameSystem::IsAuthoringScene()) return;
     // The authoring scene has no start-up scene: it makes the managers it needs.
@@ -50,9 +36,9 @@ void UIInGame::Start() {
     }
     GameManager::Create();
     Library::ResourceManager::Create();
-    SetActive(DrawBts, true);
+    Show(DrawBts, true);
     // The player's buttons have nothing to do here.
-    SetActive(HintButton, false);
+    Show(HintButton, false);
     if (engine::GameObject* pause = gameObject()->FindChild("Top"))
         if (engine::GameObject* bt = pause->FindChild("PauseBt")) bt->SetActive(false);
     hintStage = authoringStartStage > 0 ? authoringStartStage : 1;
@@ -72,7 +58,7 @@ void UIInGame::ShowPoint(engine::Vec2 world) {
 }
 
 void UIInGame::SetPrefabIndicator(bool show) {
-    SetActive(exportIndicator, show);
+    Show(exportIndicator, show);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -83,10 +69,10 @@ void UIInGame::OnClickLine() {
     if (!gm) return;
     gm->SetGameState(GAMESTATE::LINE);
     gm->SetStageMaxDistance(GameSystem::kLineToolInk);
-    if (GameSystem* gs = Stage()) SetGauge(1.0f - gs->CurrentDistance() / GameSystem::kLineToolInk);
+    if (GameSystem* gs = StageSystem()) SetGauge(1.0f - gs->CurrentDistance() / GameSystem::kLineToolInk);
     if (!GameSystem::IsAuthoringScene()) return;
     gm->FitCamera();
-    if (GameSystem* gs = Stage()) gs->SetMoveBar();
+    if (GameSystem* gs = StageSystem()) gs->SetMoveBar();
     ShowStatus("Line: draw the solution (pencils are not used, candies wait)");
 }
 
@@ -94,7 +80,7 @@ void UIInGame::OnClickBox() {
     auto* gm = GameManager::Instance();
     if (!gm) return;
     gm->SetGameState(GAMESTATE::BOX);
-    if (GameSystem* gs = Stage()) {
+    if (GameSystem* gs = StageSystem()) {
         if (engine::GameObject* rect = gs->boxObject.Get()) engine::DestroyImmediate(rect);
         gs->boxObject = nullptr;
         gs->SetMoveBar();
@@ -114,13 +100,13 @@ void UIInGame::OnClickPick() {
     auto* gm = GameManager::Instance();
     if (!gm) return;
     gm->SetGameState(GAMESTATE::WAIT);
-    if (GameSystem* gs = Stage()) gs->SetMoveBar();
+    if (GameSystem* gs = StageSystem()) gs->SetMoveBar();
     ShowStatus("Pick: drag obstacles, candies, the pencil and the hamster");
 }
 
 void UIInGame::OnClickStart() {
     auto* gm = GameManager::Instance();
-    GameSystem* gs = Stage();
+    GameSystem* gs = StageSystem();
     if (!gm || !gs) return;
     if (gs->GetLIneCount() == 0) {
         gm->SetGameState(GAMESTATE::GAMEWAIT);
@@ -132,7 +118,7 @@ void UIInGame::OnClickStart() {
 
 void UIInGame::OnClickHintCreate() {
     auto* gm = GameManager::Instance();
-    GameSystem* gs = Stage();
+    GameSystem* gs = StageSystem();
     if (!gm || !gs) return;
     if (gs->GetLIneCount() > 0 && gm->GameState() == GAMESTATE::LINE) {
         gs->SaveLine();
@@ -142,13 +128,13 @@ void UIInGame::OnClickHintCreate() {
 }
 
 void UIInGame::OnClickUndo() {
-    GameSystem* gs = Stage();
+    GameSystem* gs = StageSystem();
     if (!gs || !GameSystem::IsAuthoringScene()) return;
     if (!gs->Undo()) ShowStatus("Nothing to undo");
 }
 
 void UIInGame::OnClickSaveLayout() {
-    GameSystem* gs = Stage();
+    GameSystem* gs = StageSystem();
     if (!gs || !GameSystem::IsAuthoringScene()) return;
     try {
         std::string file = gs->SaveLayout(engine::Application::PersistentDataPath());
@@ -162,7 +148,7 @@ void UIInGame::OnClickSaveLayout() {
 void UIInGame::SaveXMLDevice() {
     auto* gm = GameManager::Instance();
     auto* dm = DataManager::Instance();
-    GameSystem* gs = Stage();
+    GameSystem* gs = StageSystem();
     if (!gm || !dm) return;
     StageDataStorage* table = dm->StageDataStorage();
     if (const StageData* current = table->GetStageData(gm->StageNum())) {
