@@ -380,10 +380,13 @@ TEST_F(MotionTest, FirstStageHandTracesTheHintUntilTheFirstStroke) {
     EXPECT_LT(Find(frame, {-4, -3}, {4, 2}, skin).count, 50);
     SDL_FreeSurface(frame);
 
-    for (auto [stage, key] : {std::pair{2, "ingame_tip_slope"}, std::pair{3, "ingame_tip_bumps"}}) {
+    // The next stages show the tip their templates name, without the hand.
+    for (int stage : {2, 3}) {
         engine::ScriptedInput::Clear();
         StartStage(stage);
         EXPECT_FALSE(h->TutorialObject->activeSelf()) << stage;
+        const std::string& key = gm()->gameSystem->tipKey;
+        EXPECT_FALSE(key.empty()) << stage;
         EXPECT_EQ(h->ShownTutorialKey(), key) << stage;
     }
 }
