@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
@@ -107,5 +110,24 @@ private:
     uint32_t m_dispatchIndex = 0;
     uint32_t m_updateIndex = UINT32_MAX, m_lateIndex = UINT32_MAX, m_fixedIndex = UINT32_MAX;
 };
+
+/// dynamic_cast<T*>(component), answered from a per-thread table of the dynamic types
+/// already asked about: in a failed dynamic_cast libstdc++ compares type names as strings,
+/// which made component lookups a large share of every frame.
+template <class T>
+T* ComponentCast(Component* c) {
+    if (!c) return nullptr;
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_const_v<T>) {
+        thread_local std::vector<std::pair<const std::type_info*, bool>> seen;
+        const std::type_info* type = &typeid(*c);
+        for (const auto& [t, is] : seen)
+            if (t == type) return is ? static_cast<T*>(c) : nullptr;
+        T* result = dynamic_cast<T*>(c);
+        seen.emplace_back(type, result != nullptr);
+        return result;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
 
 }  // namespace engine

@@ -33,7 +33,7 @@ SDL_Color ToSdl(Color c) {
 void Collect(GameObject* o, std::vector<Renderer*>& out) {
     if (!o->activeInHierarchy()) return;
     for (auto& c : o->components())
-        if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->isActiveAndEnabled())
+        if (auto* r = ComponentCast<Renderer>(c.get()); r && r->isActiveAndEnabled())
             out.push_back(r);
     for (auto& child : o->children()) Collect(child.get(), out);
 }

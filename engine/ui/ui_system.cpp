@@ -46,12 +46,12 @@ void Collect(GameObject* o, const Affine2D& parent, const Rect& parentRect, floa
     size_t firstGraphic = out.size();
     for (auto& c : o->components()) {
         Component* comp = c.get();
-        if (auto* g = dynamic_cast<Graphic*>(comp)) {
+        if (auto* g = ComponentCast<Graphic>(comp)) {
             if (g->enabled() && !g->IsDestroying())
                 out.push_back(Element{g, canvas, {}, {}, 0, false});
-        } else if (auto* r = dynamic_cast<RectTransform*>(comp)) {
+        } else if (auto* r = ComponentCast<RectTransform>(comp)) {
             if (!rt) rt = r;
-        } else if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+        } else if (auto* group = ComponentCast<CanvasGroup>(comp)) {
             if (group->enabled()) {
                 alpha *= Clamp01(group->alpha);
                 blocks = blocks && group->blocksRaycasts;
