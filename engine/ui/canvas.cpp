@@ -10,7 +10,8 @@
 namespace engine {
 
 void Canvas::Describe(Fields<Canvas>& f) {
-    f("referenceResolution", &Canvas::referenceResolution)(
+    f("referenceResolution", &Canvas::referenceResolution)("screenMatchMode",
+                                                           &Canvas::screenMatchMode)(
         "matchWidthOrHeight", &Canvas::matchWidthOrHeight)("sortingOrder", &Canvas::sortingOrder);
 }
 
@@ -37,6 +38,7 @@ float Canvas::scaleFactor() const {
     float w = float(Screen::width()), h = float(Screen::height());
     float rx = referenceResolution.x > 0 ? referenceResolution.x : 750;
     float ry = referenceResolution.y > 0 ? referenceResolution.y : 1334;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(w / rx, h / ry);
     // Blending in log space keeps the scale between the two for any screen shape.
     float lw = std::log2(w / rx), lh = std::log2(h / ry);
     return std::exp2(Lerp(lw, lh, Clamp01(matchWidthOrHeight)));

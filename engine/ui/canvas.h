@@ -8,10 +8,19 @@
 
 namespace engine {
 
+/// How a canvas scales the reference resolution to the screen.
+enum class ScreenMatchMode : uint8_t {
+    /// By the width, the height or a blend between (matchWidthOrHeight).
+    MatchWidthOrHeight,
+    /// By the smaller of the two ratios: the whole reference rectangle stays on the screen
+    /// at its own proportions, and the canvas grows along the longer side.
+    Expand,
+};
+
 /// The root of a UI tree drawn over the world. Its space is reference units: the
-/// reference resolution (750 x 1334) scaled to the screen, matching the width (0), the
-/// height (1) or a blend between (logarithmic, as phones of any shape expect), with the
-/// origin at the screen's centre and y up. A Canvas below another Canvas is laid out as a
+/// reference resolution (750 x 1334) scaled to the screen (see ScreenMatchMode), with the
+/// origin at the screen's centre and y up. The scale follows the screen's current size,
+/// so a resized window lays out anew. A Canvas below another Canvas is laid out as a
 /// plain rectangle of its parent.
 class Canvas : public Component {
 public:
@@ -19,7 +28,9 @@ public:
 
     /// The layout's design size, reference units.
     Vec2 referenceResolution{750, 1334};
-    /// 0: the screen width shows referenceResolution.x units; 1: the height shows .y units.
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    /// 0: the screen width shows referenceResolution.x units; 1: the height shows .y units;
+    /// between: a blend (logarithmic, as phones of any shape expect).
     float matchWidthOrHeight = 0;
     /// Root canvases draw in ascending order, ties in hierarchy order.
     int sortingOrder = 0;

@@ -26,6 +26,8 @@ void DeclareUICommandLine() {
 void InstallUI(Engine& engine) {
     Screen::SetSafeAreaInsets(CommandLine::GetInt("safe-area-top", 0, 100000).value_or(0), 0);
     auto& r = ComponentRegistry::Global();
+    r.Enum<ScreenMatchMode>({{"MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight},
+                             {"Expand", ScreenMatchMode::Expand}});
     r.Enum<ImageType>({{"Simple", ImageType::Simple},
                        {"Sliced", ImageType::Sliced},
                        {"Filled", ImageType::Filled}});

@@ -296,9 +296,11 @@ void GameManager::StageInit(int num) {
     auto* ui = UIManager::Instance();
     if (ui)
         if (auto* particle = ui->clearParticle.Get()) particle->SetActive(false);
-    // 4.
+    // 4. The camera is fitted before the stage is assembled: the fall limit is taken from
+    // the view, and the first stage after launch would otherwise read the unfitted one.
     auto* cam = engine::Camera::main();
     if (cam) cam->backgroundColor = CurrentBGColor();
+    FitCamera();
     // 5.
     if (auto* user = UserManager::Instance()) user->SetLastPlayStage(num);
     // 6.-7.
@@ -325,8 +327,6 @@ void GameManager::StageInit(int num) {
                                  " has no StageSpec record; ink and pencils stay as they were");
         }
     }
-    // 10.
-    FitCamera();
 }
 
 void GameManager::FitCamera() {
@@ -337,6 +337,16 @@ void GameManager::FitCamera() {
     if (w <= 0 || h <= 0) return;
     float ratio = (h / w) / (screenHeight / screenWidth);
     cam->orthographicSize = ratio < 1 ? cameraSize : cameraSize * ratio;
+    m_fittedWidth = engine::Screen::width();
+    m_fittedHeight = engine::Screen::height();
+}
+
+void GameManager::Update() {
+    if (!engine::Camera::main()) return;
+    if (engine::Screen::width() == m_fittedWidth && engine::Screen::height() == m_fittedHeight)
+        return;
+    FitCamera();
+    if (GameSystem* gs = gameSystem.Get()) gs->UpdateFallLimit();
 }
 
 void GameManager::DeleteStage() {

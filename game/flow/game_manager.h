@@ -172,6 +172,9 @@ public:
     void GameStart();
     /// Fits the main camera to the screen.
     void FitCamera();
+    /// Fits the camera and the stage's fall limit again when the screen changed size (a
+    /// resized window, a turned phone).
+    void Update() override;
 
     // Tool services of the makers.
     /// Starts the capture step of the tour (a routine across frames): a picture of the
@@ -226,6 +229,8 @@ private:
 
     int m_pendingStage = 0;
     CaptureTour m_captureTour = CaptureTour::Off;
+    // The screen size the camera was last fitted to, pixels.
+    int m_fittedWidth = 0, m_fittedHeight = 0;
 };
 
 }  // namespace Velmora

@@ -120,12 +120,8 @@ void GameSystem::Init() {
     }
     // 2.
     pointerId = 0;
-    // 3. One unit below the bottom edge of the camera's current view.
-    if (auto* cam = engine::Camera::main()) {
-        Vec3 w = cam->ScreenToWorldPoint(
-            Vec3(0, -0.5f * static_cast<float>(engine::Screen::height()), 0));
-        under = w.y * 0.5f - 1.0f;
-    }
+    // 3.
+    UpdateFallLimit();
     // 4.-6.
     candyList.clear();
     candyPostions.clear();
@@ -540,6 +536,15 @@ void GameSystem::FallChecks() {
 
 using play::ReadPointer;
 using play::ToWorld;
+
+void GameSystem::UpdateFallLimit() {
+    // One unit below the bottom edge of the view.
+    if (auto* cam = engine::Camera::main()) {
+        Vec3 w = cam->ScreenToWorldPoint(
+            Vec3(0, -0.5f * static_cast<float>(engine::Screen::height()), 0));
+        under = w.y * 0.5f - 1.0f;
+    }
+}
 
 void GameSystem::Drawing() {
     auto* gm = GameManager::Instance();

@@ -106,6 +106,8 @@ public:
 
     /// Assembles the stage; runs once, right after instantiation.
     void Init();
+    /// Sets the fall limit `under` one unit below the main camera's current view.
+    void UpdateFallLimit();
     /// Releases the candies and starts the obstacles.
     void GameStart();
     /// Puts the stage back to its assembled state (authoring scene).

@@ -46,9 +46,11 @@ inline std::string StageJson(const std::string& children, const std::string& sta
 
 class StageFixture : public ::testing::Test {
 protected:
+    /// The command line the game starts with.
+    virtual std::vector<std::string> GameArgs() const { return {"--lang", "en"}; }
+
     void SetUp() override {
-        game = std::make_unique<testing_support::HeadlessGame>(
-            std::vector<std::string>{"--lang", "en"});
+        game = std::make_unique<testing_support::HeadlessGame>(GameArgs());
         Velmora::Library::ResourceManager::Create();
         Velmora::DataManager::Create();
         Velmora::UserManager::Create();
