@@ -5,8 +5,8 @@
 #include "engine/anim/animator.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/game_object.h"
-#include "engine/render/render_module.h"
 #include "engine/core/main_thread_queue.h"
+#include "engine/render/render_module.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/image.h"
 #include "game/flow/game_manager.h"
@@ -39,11 +39,12 @@ void ShowTitleSprite(engine::Image* image,
 
 void UIClear::Describe(engine::Fields<UIClear>& f) {
     f("titleSprites", &UIClear::titleSprites)("TitleImage", &UIClear::TitleImage)(
-        "starFills", &UIClear::starFills);
+        "starFills", &UIClear::starFills)("popupBox", &UIClear::popupBox);
 }
 
 void UIClear::Open() {
     UIInterface::Open();
+    if (engine::GameObject* box = popupBox.Get()) box->SetActive(true);
     SoundManager::SFX(AudioClipType::popup);
     SoundManager::SFX(AudioClipType::success);
     if (GameManager* gm = GameManager::Instance()) gm->IsTouchable = false;
@@ -87,9 +88,17 @@ void UIClear::OnClickNextBt() {
         StartRoutine(NextRoutine());
         return;
     }
+    // The popup stays open under the message, its panel out of sight until the message
+    // is dismissed.
+    if (engine::GameObject* box = popupBox.Get()) box->SetActive(false);
+    engine::Ref<UIClear> self(this);
     if (UIManager* ui = UIManager::Instance())
         ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, UIText("uicommon_plinkaroo"),
-                            UIText("uicommon_finish"), false, [](bool) {});
+                            UIText("uicommon_finish"), false, [self](bool) {
+                                if (UIClear* popup = self.Get())
+                                    if (engine::GameObject* box = popup->popupBox.Get())
+                                        box->SetActive(true);
+                            });
 }
 
 engine::Routine UIClear::NextRoutine() {

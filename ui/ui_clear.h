@@ -27,6 +27,9 @@ public:
     engine::Ref<engine::Image> TitleImage;
     /// The filled look of each star, shown one by one with a sound each when it opens.
     std::vector<engine::Ref<engine::GameObject>> starFills;
+    /// The popup's panel with its stars and button; hidden while the last stage's message
+    /// box stands over the popup, whose stars would stick out above the smaller box.
+    engine::Ref<engine::GameObject> popupBox;
     /// Seconds before the first star, and between two stars.
     static constexpr float kFirstStarDelay = 0.35f;
     static constexpr float kStarInterval = 0.28f;

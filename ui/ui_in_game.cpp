@@ -69,9 +69,9 @@ void UIInGame::Describe(engine::Fields<UIInGame>& f) {
         "TutorialObject", &UIInGame::TutorialObject)("EndPencil", &UIInGame::EndPencil)("countSprites", &UIInGame::countSprites)(
         "countSprite", &UIInGame::countSprite)("BtBg", &UIInGame::BtBg)(
         "DrawBts", &UIInGame::DrawBts)("TopTrans", &UIInGame::TopTrans)(
-        "popupText", &UIInGame::popupText)("textSpeed", &UIInGame::textSpeed)(
-        "inputText", &UIInGame::inputText)("exportIndicator", &UIInGame::exportIndicator)(
-        "statusText", &UIInGame::statusText);
+        "popupText", &UIInGame::popupText)("popupBack", &UIInGame::popupBack)(
+        "textSpeed", &UIInGame::textSpeed)("inputText", &UIInGame::inputText)(
+        "exportIndicator", &UIInGame::exportIndicator)("statusText", &UIInGame::statusText);
 }
 
 UIInGame* UIInGame::Current() {
@@ -217,13 +217,34 @@ void UIInGame::SetPopup() {
     auto* t = popupText.Get();
     if (!t) return;
     t->gameObject()->SetActive(true);
-    if (auto* rt = t->gameObject()->GetComponent<engine::RectTransform>())
-        rt->SetAnchoredPosition(engine::Vec2(0, 300));
-    else
-        t->transform()->SetLocalPosition(engine::Vec3(0, 300, 0));
+    if (auto* back = popupBack.Get()) {
+        back->gameObject()->SetActive(true);
+        // As wide as the text in the current language, with room for the round ends.
+        if (auto* rt = back->rectTransform()) {
+            engine::Vec2 size = rt->sizeDelta();
+            rt->SetSizeDelta({t->preferredWidth() + 2 * kPopupPadding, size.y});
+        }
+    }
     popupAlpha = 1;
-    t->color.a = 1;
+    PlacePopup(300, 1);
     m_popupFade = StartRoutine(PopupFade());
+}
+
+void UIInGame::PlacePopup(float y, float alpha) {
+    auto place = [y](engine::Component* c) {
+        if (auto* rt = c->gameObject()->GetComponent<engine::RectTransform>())
+            rt->SetAnchoredPosition(engine::Vec2(rt->anchoredPosition().x, y));
+        else
+            c->transform()->SetLocalPosition(engine::Vec3(0, y, 0));
+    };
+    if (auto* t = popupText.Get()) {
+        place(t);
+        t->color.a = alpha;
+    }
+    if (auto* back = popupBack.Get()) {
+        place(back);
+        back->color.a = alpha;
+    }
 }
 
 engine::Routine UIInGame::PopupFade() {
@@ -233,14 +254,10 @@ engine::Routine UIInGame::PopupFade() {
         if (!t) break;
         const float dt = engine::Time::deltaTime;
         popupAlpha = std::max(0.0f, popupAlpha - 1.5f * dt);
-        t->color.a = popupAlpha;
-        if (auto* rt = t->gameObject()->GetComponent<engine::RectTransform>()) {
-            engine::Vec2 p = rt->anchoredPosition();
-            rt->SetAnchoredPosition(engine::Vec2(p.x, p.y + textSpeed * dt));
-        } else {
-            engine::Vec3 p = t->transform()->localPosition();
-            t->transform()->SetLocalPosition(engine::Vec3(p.x, p.y + textSpeed * dt, p.z));
-        }
+        float y = t->transform()->localPosition().y;
+        if (auto* rt = t->gameObject()->GetComponent<engine::RectTransform>())
+            y = rt->anchoredPosition().y;
+        PlacePopup(y + textSpeed * dt, popupAlpha);
         if (popupAlpha <= 0) break;
     }
     m_popupFade = 0;

@@ -34,6 +34,8 @@ public:
     static constexpr float kLowGaugeTint = 180.0f / 255.0f;
     /// Below this fraction the gauge is tinted.
     static constexpr float kLowGauge = 0.33f;
+    /// Space between the can't-draw message and each end of its backing, reference units.
+    static constexpr float kPopupPadding = 36;
     /// Seconds before the hint button's attention animation starts.
     static constexpr double kHintAnimDelay = 1.1;
 
@@ -64,6 +66,8 @@ public:
     engine::Ref<engine::RectTransform> TopTrans;
     GAMESTATE prevState = GAMESTATE::IDLE;
     engine::Ref<engine::Text> popupText;
+    /// The backing drawn behind the message, as wide as its text; it rises and fades with it.
+    engine::Ref<engine::Image> popupBack;
     float popupAlpha = 0;
     /// Upward speed of the message, reference units per second.
     float textSpeed = 150;
@@ -173,6 +177,8 @@ private:
     void RefreshTitle();
     engine::Routine HintAnimLater();
     engine::Routine PopupFade();
+    /// Puts the message and its backing at `y` (reference units) with `alpha`.
+    void PlacePopup(float y, float alpha);
 
     bool m_nowCapturing = false;
     engine::RoutineId m_popupFade = 0;
