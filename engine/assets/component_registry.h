@@ -147,6 +147,7 @@ struct FieldTraits<Ref<T>> {
         LoadContext* ctx = &c;
         c.ResolveLater(
             j.get<std::string>(), [target, where, ctx, path = j.get<std::string>()](GameObject* g) {
+                (void)ctx;  // only the component case can fail
                 if constexpr (std::is_same_v<T, GameObject>) {
                     (void)ctx;  // only a component field can fail here
                     *target = g;
