@@ -79,6 +79,12 @@ engine::Routine UIInterface::CloseRoutine(int generation) {
     if (generation != m_closeGeneration) co_return;
     m_closing = false;
     SetTouchable(true);
+    // Left as it looks open, so a panel shown again without Open() is not invisible; no
+    // frame is drawn between this and the deactivation.
+    if (animator && animator->HasState("Open")) {
+        animator->Play("Open", 1);
+        animator->Sample();
+    }
     gameObject()->SetActive(false);
 }
 

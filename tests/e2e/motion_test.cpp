@@ -129,6 +129,12 @@ TEST_F(MotionTest, PopupScalesInPastItsSizeThenFadesOut) {
     game->Step(20);
     EXPECT_FALSE(popup->gameObject()->activeSelf());
     EXPECT_EQ(changed(), 0);  // …and gone.
+    // Shown again by its object alone (not Open), it is whole, not faded out.
+    popup->gameObject()->SetActive(true);
+    game->Step();
+    EXPECT_NEAR(Count(Panel) - hudCream, settled, settled * 0.02);
+    popup->gameObject()->SetActive(false);
+    game->Step();
     SDL_FreeSurface(before);
 
     // Opened again right away, it comes back whole.
