@@ -342,9 +342,9 @@ void GameManager::FitCamera() {
 }
 
 void GameManager::Update() {
-    if (!engine::Camera::main()) return;
     if (engine::Screen::width() == m_fittedWidth && engine::Screen::height() == m_fittedHeight)
         return;
+    if (!engine::Camera::main()) return;
     FitCamera();
     if (GameSystem* gs = gameSystem.Get()) gs->UpdateFallLimit();
 }

@@ -19,10 +19,7 @@
 namespace stage_test {
 namespace {
 
-const std::string kStage = StageJson(
-    R"({"template":"Prefab/Candy","name":"Candy","position":[-2.5,3.5,0]},)"
-    R"({"name":"Bars"},)"
-    R"({"name":"HAMSTER","tag":"Hamster","position":[2.0,-4.0,0],"children":[{"name":"Goal"}]})");
+const std::string kStage = OneCandyStage();
 
 // The frame as the player sees it, world and interface.
 std::unique_ptr<engine::Texture2D> Capture() {

@@ -44,6 +44,14 @@ inline std::string StageJson(const std::string& children, const std::string& sta
            R"("}],"children":[)" + children + "]}";
 }
 
+/// A stage with one candy high on the left, no obstacles and the hamster low on the right.
+inline std::string OneCandyStage() {
+    return StageJson(
+        R"({"template":"Prefab/Candy","name":"Candy","position":[-2.5,3.5,0]},)"
+        R"({"name":"Bars"},)"
+        R"({"name":"HAMSTER","tag":"Hamster","position":[2.0,-4.0,0],"children":[{"name":"Goal"}]})");
+}
+
 class StageFixture : public ::testing::Test {
 protected:
     /// The command line the game starts with.
@@ -128,6 +136,18 @@ protected:
         double end = engine::Time::time + seconds;
         while (!pred() && engine::Time::time < end) game->Step();
         return pred();
+    }
+
+    /// RunUntil that also tells, in `seen`, whether `watch` held in any frame on the way.
+    template <class Pred, class Watch>
+    bool RunUntilSeeing(Pred pred, Watch watch, bool& seen, double seconds) {
+        seen = false;
+        return RunUntil(
+            [&] {
+                seen = seen || watch();
+                return pred();
+            },
+            seconds);
     }
 
     engine::GameObject* Candy(int i = 0) {

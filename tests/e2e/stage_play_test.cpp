@@ -244,12 +244,8 @@ TEST_F(StagePlay, DrawModeFailureRestartsTheStageAfterOneFrameAndOneAndAHalfSeco
     EXPECT_EQ(gm()->FailCount, 1);
     // No failure popup: the stage simply starts again.
     bool popup = false;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            popup = popup || fail->Active();
-            return gm()->GameState() == GAMESTATE::WAIT;
-        },
-        3.0));
+    ASSERT_TRUE(RunUntilSeeing([&] { return gm()->GameState() == GAMESTATE::WAIT; },
+                               [&] { return fail->Active(); }, popup, 3.0));
     EXPECT_FALSE(popup || fail->Active());
     EXPECT_NEAR(engine::Time::time - failedAt, 1.5 + 1.0 / 60, 2.0 / 60);
     EXPECT_EQ(gm()->FailCount, 1);
@@ -297,12 +293,8 @@ TEST_F(StagePlay, LastPencilAtRestRunsTheWaitAndTheCountdown) {
     Stroke({{-3.0f, -4.0f}, {-2.0f, -4.0f}});
     ASSERT_TRUE(gs()->isEndWait);
     bool offered = false;
-    EXPECT_TRUE(RunUntil(
-        [&] {
-            offered = offered || bonus->Active();
-            return gm()->GameState() == GAMESTATE::DIE;
-        },
-        15.0));
+    EXPECT_TRUE(RunUntilSeeing([&] { return gm()->GameState() == GAMESTATE::DIE; },
+                               [&] { return bonus->Active(); }, offered, 15.0));
     EXPECT_FALSE(offered);
 }
 
