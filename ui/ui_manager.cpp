@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/platform/player_prefs.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 #include "game/flow/game_manager.h"
@@ -47,8 +48,27 @@ void UIManager::Initialize() {
         if (UIManager* ui = UIManager::Instance())
             ui->OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, title, text, false, nullptr);
     };
+    // Progress that cannot be written (a full disk) is kept and retried; the player hears of
+    // it once, and again at a quit that leaves some unwritten.
+    engine::PlayerPrefs::SetTroubleListener(
+        [](engine::PlayerPrefs::Trouble trouble, const std::string& keptAt) {
+            if (trouble == engine::PlayerPrefs::Trouble::SavingFails) {
+                if (UIManager* ui = UIManager::Instance()) ui->ShowSaveFailure();
+                return;
+            }
+            engine::Application::ShowMessage(
+                UIText("uicommon_savefailtitle"),
+                UIText(keptAt.empty() ? "uicommon_savelostquit" : "uicommon_savekeptquit"));
+        });
+    // Saving may have failed before this scene could say so (at the start, say).
+    if (engine::PlayerPrefs::saveFailing()) ShowSaveFailure();
     if (UIFade* fade = uiFade.Get(); fade && fade->IsFade()) return;
     StartFirstStage();
+}
+
+void UIManager::ShowSaveFailure() {
+    OpenCommonPopup(UICommonPopup::POPUPTYPE::SMALL, UIText("uicommon_savefailtitle"),
+                    UIText("uicommon_savefaildesc"), false, nullptr);
 }
 
 void UIManager::StartFirstStage() {

@@ -66,6 +66,8 @@ public:
 
     /// Starts the back-key watcher and the first stage's fade.
     void Initialize() override;
+    /// Tells the player that progress cannot be saved now (it is kept and retried).
+    void ShowSaveFailure();
     void OpenCommonPopup(UICommonPopup::POPUPTYPE type, const std::string& title,
                          const std::string& desc, bool isTwo, std::function<void(bool)> callback);
     /// Shows (with its spin) or hides the busy indicator; it stays until hidden.

@@ -82,6 +82,7 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
 }
 
 Engine::~Engine() {
+    for (auto& m : m_modules) m->OnStopping();
     // Scenes go first so that every OnDestroy still finds the engine and its modules.
     for (auto& m : m_modules) {
         if (m_active) m->OnSceneUnloading(*m_active);

@@ -43,6 +43,9 @@ public:
     virtual ~EngineModule() = default;
     /// After SDL is initialised and before the first frame.
     virtual void OnStart() {}
+    /// The run is ending (a quit, the frame budget, an error): scenes and their objects
+    /// still exist, so the game can still tell the player something.
+    virtual void OnStopping() {}
     /// Before SDL quits; scenes are already gone.
     virtual void OnShutdown() {}
     virtual void OnEvent(const SDL_Event&) {}

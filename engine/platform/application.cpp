@@ -99,6 +99,15 @@ bool Application::isMobilePlatform() {
     return platform() == RuntimePlatform::Android;
 }
 
+void Application::ShowMessage(const std::string& title, const std::string& text) {
+    if (s_headless) {
+        Log::Info("message (headless, not shown): " + title + ": " + text);
+        return;
+    }
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr) != 0)
+        Log::Warning("cannot show the message \"" + title + "\": " + SDL_GetError());
+}
+
 void Application::Quit(int status) {
     if (Engine* e = Engine::Get()) e->RequestQuit(status);
 }

@@ -19,6 +19,10 @@ public:
     static bool isMobilePlatform();
     static bool isHeadless() { return s_headless; }
 
+    /// A system message box over the game (warning style), waiting for OK; headless: only
+    /// logged. For what must reach the player when the game's own interface cannot.
+    static void ShowMessage(const std::string& title, const std::string& text);
+
     /// Ends the run after this frame.
     static void Quit(int status = 0);
     /// Opens a web or store address in the system's browser (headless: only recorded).

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -14,12 +17,14 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
+#include "engine/platform/files.h"
+#include "engine/platform/unsaved_prefs.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-using Value = std::variant<int, float, std::string>;
+using Value = unsaved_prefs::Value;
 
 // The kind column: which of the three types a key holds.
 enum Kind { kInt = 0, kFloat = 1, kString = 2 };
@@ -53,7 +58,15 @@ struct Store {
     // Changes since the last write, in order: a value, or none for a deletion.
     std::unordered_map<std::string, std::optional<Value>> pending;
     bool pendingDeleteAll = false;
-    bool writeFailedLogged = false;
+    // Saving fails (a full disk): told once per spell of failures, and the pending changes
+    // are kept in a side file (unsaved_prefs) for the next start, rewritten when they grow.
+    bool failing = false;
+    std::string lastError;
+    bool changedSinceKept = false;
+    std::string keptAt;       // the side file holding every pending change ("" when none)
+    uint64_t keptGeneration = 0;
+    bool sideFiles = false;   // some side file may exist: remove them once all is saved
+    PlayerPrefs::TroubleListener listener;
 };
 
 Store& S() {
@@ -215,6 +228,85 @@ void Touch(const std::string& key, std::optional<Value> v) {
     else
         s.values.erase(key);
     s.pending[key] = std::move(v);
+    s.changedSinceKept = true;
+}
+
+// Writes every pending change to the first side file that takes it and removes the older
+// ones; returns where it went ("" when nowhere could hold it).
+std::string KeepAside(Store& s) {
+    unsaved_prefs::Changes c;
+    c.generation = s.keptGeneration + 1;
+    c.deleteAll = s.pendingDeleteAll;
+    for (const auto& [key, v] : s.pending) c.changes.push_back({key, v});
+    std::string text = unsaved_prefs::Encode(s.path, c);
+    std::vector<std::string> places = unsaved_prefs::Places(s.path);
+    for (const std::string& place : places) {
+        std::error_code ec;
+        fs::create_directories(fs::path(place).parent_path(), ec);
+        if (!files::WriteWhole(place, {text})) continue;
+        for (const std::string& other : places)
+            if (other != place) fs::remove(other, ec);
+        s.keptAt = place;
+        s.keptGeneration = c.generation;
+        s.changedSinceKept = false;
+        s.sideFiles = true;
+        return place;
+    }
+    s.keptAt.clear();
+    return "";
+}
+
+void RemoveSideFiles(Store& s) {
+    if (!s.sideFiles) return;
+    for (const std::string& place : unsaved_prefs::Places(s.path)) {
+        std::error_code ec;
+        fs::remove(place, ec);
+    }
+    s.sideFiles = false;
+    s.keptAt.clear();
+}
+
+// Changes an earlier run could not write, from its side files (oldest first), become
+// pending again; a damaged side file is moved aside, never applied in part.
+void FoldIn(Store& s) {
+    std::vector<std::pair<unsaved_prefs::Changes, std::string>> found;
+    for (const std::string& place : unsaved_prefs::Places(s.path)) {
+        std::error_code ec;
+        if (!fs::exists(place, ec)) continue;
+        s.sideFiles = true;
+        std::ifstream in(place, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            found.emplace_back(unsaved_prefs::Decode(text.str(), s.path), place);
+        } catch (const Error& e) {
+            std::string aside = place + ".damaged-" + TimeStampForFileName();
+            fs::rename(place, aside, ec);
+            Log::Error("stored settings " + s.path + ": the changes kept in " + place +
+                       " cannot be read (" + e.what() + "); moved aside to " + aside);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.generation < b.first.generation;
+    });
+    for (auto& [changes, place] : found) {
+        if (changes.deleteAll) {
+            s.values.clear();
+            s.pending.clear();
+            s.pendingDeleteAll = true;
+        }
+        for (auto& ch : changes.changes) {
+            if (ch.value)
+                s.values[ch.key] = *ch.value;
+            else
+                s.values.erase(ch.key);
+            s.pending[ch.key] = std::move(ch.value);
+        }
+        s.keptGeneration = std::max(s.keptGeneration, changes.generation);
+        s.keptAt = place;
+        Log::Warning("stored settings " + s.path + ": " + std::to_string(changes.changes.size()) +
+                     " changes an earlier run could not write are taken from " + place);
+    }
 }
 
 }  // namespace
@@ -226,12 +318,18 @@ void PlayerPrefs::Open(const std::string& folder) {
     s.pendingDeleteAll = false;
     s.values.clear();
     s.movedAside.clear();
-    s.writeFailedLogged = false;
+    s.failing = false;
+    s.changedSinceKept = false;
+    s.keptAt.clear();
+    s.keptGeneration = 0;
+    s.sideFiles = false;
     s.path = (fs::path(folder) / "prefs.sqlite3").string();
     // Before anything in the folder is touched: another running game may be using it.
     Application::LockDataFolder(folder);
     try {
         OpenAndLoad(s);
+        FoldIn(s);
+        if (!s.pending.empty() || s.pendingDeleteAll) Save();
         return;
     } catch (const DbError& e) {
         CloseDb(s);
@@ -252,12 +350,49 @@ void PlayerPrefs::Open(const std::string& folder) {
         CloseDb(s);
         throw Error("stored settings " + s.path + ": a new file cannot be made: " + e.what());
     }
+    FoldIn(s);
+    if (!s.pending.empty() || s.pendingDeleteAll) Save();
+}
+
+void PlayerPrefs::SetTroubleListener(TroubleListener listener) {
+    S().listener = std::move(listener);
+}
+
+bool PlayerPrefs::saveFailing() {
+    return S().failing;
+}
+
+std::string PlayerPrefs::unsavedKeptAt() {
+    return S().keptAt;
+}
+
+void PlayerPrefs::PrepareToQuit() {
+    Store& s = S();
+    if (!s.db) return;
+    Save();
+    if (s.pending.empty() && !s.pendingDeleteAll) return;
+    if (s.changedSinceKept || s.keptAt.empty()) KeepAside(s);
+    // The run is ending: whatever the listener does, it must not stop the shutdown.
+    try {
+        if (s.listener) s.listener(Trouble::UnsavedAtQuit, s.keptAt);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("stored settings: telling the player failed: ") + e.what());
+    }
 }
 
 void PlayerPrefs::Close() {
     Store& s = S();
     if (!s.db) return;
-    Save();
+    Save();  // once more: space may have been freed since the last frame
+    if (size_t n = pendingCount()) {
+        if (s.changedSinceKept || s.keptAt.empty()) KeepAside(s);
+        std::string what = "stored settings " + s.path + ": " + std::to_string(n) +
+                           " changes could not be written (" + s.lastError + ")";
+        if (s.keptAt.empty())
+            Log::Error(what + " and cannot be kept anywhere else: they are lost");
+        else
+            Log::Error(what + "; they are kept in " + s.keptAt + " and written at the next start");
+    }
     CloseDb(s);
     Application::ReleaseDataFolder();
     s.values.clear();
@@ -392,12 +527,22 @@ void PlayerPrefs::Save() {
         }
         s.pending.clear();
         s.pendingDeleteAll = false;
-        s.writeFailedLogged = false;
+        s.changedSinceKept = false;
+        RemoveSideFiles(s);
+        if (s.failing) Log::Info("stored settings " + s.path + ": saved again");
+        s.failing = false;
     } catch (const Error& e) {
-        // Keep the changes and try again at the next flush; say so once.
-        if (!s.writeFailedLogged)
+        // Keep the changes and try again at the next flush; say so once a spell of failures,
+        // and keep them beside the file too while they change, in case the game never
+        // gets to write them (a kill, a power cut).
+        s.lastError = e.what();
+        bool first = !s.failing;
+        s.failing = true;
+        if (first) {
             Log::Error(std::string(e.what()) + " (" + s.path + "); changes are kept and retried");
-        s.writeFailedLogged = true;
+            if (s.listener) s.listener(Trouble::SavingFails, s.lastError);
+        }
+        if (s.changedSinceKept) KeepAside(s);
     }
 }
 

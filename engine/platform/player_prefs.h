@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,8 @@ public:
     /// Opens (or reopens) the store in `folder`; a damaged file there is moved aside.
     /// Without a call the store opens lazily in Application::PersistentDataPath().
     static void Open(const std::string& folder);
-    /// Saves and closes the file (the next access opens it again).
+    /// Saves and closes the file (the next access opens it again). Changes that still cannot
+    /// be written are kept in a side file and said so in the log.
     static void Close();
     static bool isOpen();
     /// Full path of the open file ("" when closed).
@@ -46,6 +48,24 @@ public:
     static size_t pendingCount();
     /// Where a damaged file found by the last Open was moved ("" when none was).
     static std::string lastMovedAside();
+
+    /// What goes wrong in writing: saving starts failing (a full disk; `detail` says why),
+    /// told once until a save succeeds again; or the run ends with changes unwritten
+    /// (`detail`: where they are kept for the next start, "" when nowhere could hold them).
+    /// The changes stay pending and are retried every frame meanwhile; while they cannot be
+    /// written they are also kept in a side file beside the settings (or in the cache
+    /// folder), which the next Open folds in.
+    enum class Trouble { SavingFails, UnsavedAtQuit };
+    using TroubleListener = std::function<void(Trouble, const std::string& detail)>;
+    /// The game tells the player (engine-level code only logs).
+    static void SetTroubleListener(TroubleListener listener);
+    /// Whether the last save failed.
+    static bool saveFailing();
+    /// The side file holding the pending changes ("" when none).
+    static std::string unsavedKeptAt();
+    /// The run is ending and the game can still show something: a last save, and the
+    /// listener is told when changes remain unwritten.
+    static void PrepareToQuit();
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@ public:
     // Modules after this one may still write in their EndFrame: those changes go out at
     // the start of the next frame.
     void BeginFrame() override { PlayerPrefs::Save(); }
+    void OnStopping() override { PlayerPrefs::PrepareToQuit(); }
     void OnShutdown() override { PlayerPrefs::Close(); }
 };
 

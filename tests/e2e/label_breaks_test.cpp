@@ -175,12 +175,12 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
         const char* item;
     } coded[] = {
         {{"uicommon_failtitle", "uicommon_exittitle", "uicommon_plinkaroo", "uicommon_aderrortitle",
-          "uicommon_purchasefail"},
+          "uicommon_purchasefail", "uicommon_savefailtitle"},
          ui->commonPopup->textTitle.Get(),
          nullptr},
         {{"uicommon_working", "uicommon_exitdesc", "uicommon_finish", "uicommon_adloaderror",
           "uicommon_notenoughtcoin", "uicommon_notenoughtjewel", "uicommon_notenoughacorn",
-          "popup_review_desc"},
+          "popup_review_desc", "uicommon_savefaildesc"},
          ui->commonPopup->textDesc.Get(),
          nullptr},
         {{"uicommon_fadestage"}, ui->uiFade->m_lbMessage.Get(), "20"},
@@ -222,7 +222,10 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
                                            "option_off",
                                            "splash_networkerror",
                                            "splash_networkerror_title",
-                                           "splash_quit"};
+                                           "splash_quit",
+                                           // the system's own message box at a quit
+                                           "uicommon_savekeptquit",
+                                           "uicommon_savelostquit"};
     auto english =
         Library::Data::PList(std::string(SWEETINK_RESOURCE_DIR) + "/LogicData/StringBag_en.xml");
     for (const auto& [key, value] : english) {
