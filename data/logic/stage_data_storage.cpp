@@ -1,5 +1,6 @@
 #include "data/logic/stage_data_storage.h"
 
+#include <cstring>
 #include <pugixml.hpp>
 
 #include "data/logic/point_text.h"
@@ -133,6 +134,9 @@ private:
         try {
             for (size_t i = 0; i < count; ++i) {
                 const char* text = m_texts[i];
+                // A reference is put back only by the general reader; a point may carry it
+                // after its two numbers, where the point reader would not look.
+                if (std::strchr(text, '&')) return false;
                 size_t length = 0;
                 if (point_text::ParseWrittenPoint(text, points[i], length))
                     texts.emplace_back(text, length);

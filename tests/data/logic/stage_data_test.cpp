@@ -254,6 +254,12 @@ TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
         PListDoc(Stage("&#57;",
                        "<key>hintpoints</key><array><array><string>&#49;,2</string>"
                        "</array></array>")),  // character references
+        // A reference or a bare "&" after the point's two numbers (found by fuzzing: the
+        // direct reader took the text as written).
+        PListDoc(Stage("5", "<key>hintpoints</key><array><array><string>4,0,&#49;</string>"
+                            "</array></array>")),
+        PListDoc(Stage("5", "<key>hintpoints</key><array><array><string>4,0,&</string>"
+                            "</array></array>")),
         PListDoc(""),
         // Refused, with the general reader's message.
         PListDoc(Stage("5", "<key>notes</key><date>2020-01-01T00:00:00Z</date>")),
