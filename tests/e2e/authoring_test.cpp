@@ -269,11 +269,11 @@ TEST_F(Authoring, ASavedLayoutReloadsWithTheObjectWhereItWasDropped) {
     auto json = nlohmann::ordered_json::parse(text);
     auto original = nlohmann::ordered_json::parse(kPickStage);
     // Only the moved object's position changed; the rectangle was added at the end.
-    EXPECT_EQ(json["children"][1]["children"][0]["position"], nlohmann::json::parse("[2.0,0.5,0]"));
+    EXPECT_EQ(json["children"][1]["children"][0]["position"], nlohmann::ordered_json::parse("[2.0,0.5,0]"));
     json["children"][1]["children"][0]["position"] = original["children"][1]["children"][0]["position"];
     ASSERT_EQ(json["children"].size(), 4u);
     EXPECT_EQ(json["children"][3]["name"], "DrawRect");
-    EXPECT_EQ(json["children"][3]["position"], nlohmann::json::parse("[-2.0,-1.5,0.0]"));
+    EXPECT_EQ(json["children"][3]["position"], nlohmann::ordered_json::parse("[-2.0,-1.5,0.0]"));
     json["children"].erase(3);
     EXPECT_EQ(json, original);
 
