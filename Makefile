@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 
-.PHONY: play test build deps bench clean stage stages
+.PHONY: play test build deps bench fuzz clean stage stages
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,10 @@ test: deps
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Every benchmark program runs; the target fails when any of them did.
+# The libFuzzer harnesses of tests/fuzz, each for FUZZ_S seconds (see scripts/fuzz).
+fuzz: deps
+	@scripts/fuzz
+
 bench: build
 	@failed=""; for b in $(RELEASE_DIR)/bench/*; do \
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
