@@ -46,4 +46,13 @@ public:
     void Update() override;
 };
 
+/// A resource by path through the run's cache; scenes built without the start-up scene
+/// (tests, tools) have no ResourceManager and load through the engine's own cache, which
+/// reads the same files. nullptr when there is none.
+template <class T>
+std::shared_ptr<T> LoadCached(const std::string& path) {
+    if (auto* rm = ResourceManager::Instance()) return rm->Load<T>(path);
+    return engine::Resources::Load<T>(path);
+}
+
 }  // namespace Velmora::Library

@@ -5,29 +5,12 @@
 #include "engine/core/log.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/time.h"
+#include "services/service_slot.h"
 
 namespace services {
 
-namespace {
-std::unique_ptr<AdMediationService>& Slot() {
-    static std::unique_ptr<AdMediationService> service;
-    return service;
-}
-}  // namespace
-
-AdMediationService& AdMediation() {
-    auto& s = Slot();
-    if (!s) s = std::make_unique<LocalAdMediation>();
-    return *s;
-}
-
-LocalAdMediation* LocalAdMediationOrNull() {
-    return dynamic_cast<LocalAdMediation*>(&AdMediation());
-}
-
-void SetAdMediation(std::unique_ptr<AdMediationService> service) {
-    Slot() = service ? std::move(service) : std::make_unique<LocalAdMediation>();
-}
+SERVICES_DEFINE_LOCATOR(AdMediationService, LocalAdMediation, AdMediation, LocalAdMediationOrNull,
+                        SetAdMediation)
 
 LocalAdMediation::LocalAdMediation() : m_alive(std::make_shared<bool>(true)) {}
 

@@ -6,15 +6,9 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
+#include "services/service_slot.h"
 
 namespace services {
-namespace {
-std::unique_ptr<AnalyticsService>& Current() {
-    static std::unique_ptr<AnalyticsService> s;
-    return s;
-}
-}  // namespace
-
 const char* ToString(GAProgressionStatus status) {
     switch (status) {
         case GAProgressionStatus::Start:
@@ -28,14 +22,8 @@ const char* ToString(GAProgressionStatus status) {
     }
 }
 
-AnalyticsService& Analytics() {
-    if (!Current()) Current() = std::make_unique<LocalAnalytics>();
-    return *Current();
-}
-
-void SetAnalytics(std::unique_ptr<AnalyticsService> service) {
-    Current() = std::move(service);
-}
+SERVICES_DEFINE_LOCATOR(AnalyticsService, LocalAnalytics, Analytics, LocalAnalyticsOrNull,
+                        SetAnalytics)
 
 LocalAnalytics::LocalAnalytics(std::string file) : m_file(std::move(file)) {}
 

@@ -69,6 +69,8 @@ private:
 
 /// The analytics service in use (a LocalAnalytics unless replaced).
 AnalyticsService& Analytics();
+/// The LocalAnalytics in use, or nullptr when another service replaced it.
+LocalAnalytics* LocalAnalyticsOrNull();
 /// Replaces the service (nullptr: a fresh LocalAnalytics).
 void SetAnalytics(std::unique_ptr<AnalyticsService> service);
 /// Progression status name as the service reports it ("Start", "Complete", "Fail").

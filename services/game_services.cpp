@@ -8,27 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/platform/application.h"
+#include "services/service_slot.h"
 
 namespace services {
-namespace {
-std::unique_ptr<GameServicesService>& Current() {
-    static std::unique_ptr<GameServicesService> s;
-    return s;
-}
-}  // namespace
-
-GameServicesService& GameServices() {
-    if (!Current()) Current() = std::make_unique<LocalGameServices>();
-    return *Current();
-}
-
-LocalGameServices* LocalGameServicesOrNull() {
-    return dynamic_cast<LocalGameServices*>(&GameServices());
-}
-
-void SetGameServices(std::unique_ptr<GameServicesService> service) {
-    Current() = std::move(service);
-}
+SERVICES_DEFINE_LOCATOR(GameServicesService, LocalGameServices, GameServices,
+                        LocalGameServicesOrNull, SetGameServices)
 
 LocalGameServices::LocalGameServices(std::string file) : m_file(std::move(file)) {}
 

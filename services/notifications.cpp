@@ -10,15 +10,11 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
+#include "services/service_slot.h"
 
 namespace services {
 namespace {
 using ojson = nlohmann::ordered_json;
-
-std::unique_ptr<NotificationService>& Current() {
-    static std::unique_ptr<NotificationService> s;
-    return s;
-}
 
 ojson ToJson(const ScheduledNotification& s) {
     const Notification& n = s.notification;
@@ -37,9 +33,10 @@ ojson ToJson(const ScheduledNotification& s) {
 // overflow) or a time of 1e300 is damage, like a file that does not parse.
 int64_t WholeValue(const nlohmann::json& v, const char* name, int64_t lo, int64_t hi) {
     // nlohmann keeps every non-negative whole number as unsigned.
-    bool fits = v.is_number_unsigned()
-                    ? v.get<uint64_t>() <= uint64_t(hi) && (lo <= 0 || v.get<uint64_t>() >= uint64_t(lo))
-                    : v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+    bool fits =
+        v.is_number_unsigned()
+            ? v.get<uint64_t>() <= uint64_t(hi) && (lo <= 0 || v.get<uint64_t>() >= uint64_t(lo))
+            : v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
     if (!fits)
         throw engine::Error(std::string("\"") + name + "\" must be a whole number from " +
                             std::to_string(lo) + " to " + std::to_string(hi) + ", found " +
@@ -66,18 +63,8 @@ ScheduledNotification FromJson(const nlohmann::json& j) {
 }
 }  // namespace
 
-NotificationService& Notifications() {
-    if (!Current()) Current() = std::make_unique<LocalNotifications>();
-    return *Current();
-}
-
-LocalNotifications* LocalNotificationsOrNull() {
-    return dynamic_cast<LocalNotifications*>(&Notifications());
-}
-
-void SetNotifications(std::unique_ptr<NotificationService> service) {
-    Current() = std::move(service);
-}
+SERVICES_DEFINE_LOCATOR(NotificationService, LocalNotifications, Notifications,
+                        LocalNotificationsOrNull, SetNotifications)
 
 LocalNotifications::LocalNotifications(std::string file) : m_file(std::move(file)) {}
 
@@ -124,8 +111,7 @@ LocalNotifications::State LocalNotifications::Load() const {
             ch.enableVibration = c.value("enableVibration", false);
             if (c.contains("vibrationPattern")) {
                 const nlohmann::json& pattern = c.at("vibrationPattern");
-                if (!pattern.is_array())
-                    throw engine::Error("\"vibrationPattern\" must be a list");
+                if (!pattern.is_array()) throw engine::Error("\"vibrationPattern\" must be a list");
                 for (const auto& step : pattern)
                     ch.vibrationPattern.push_back(
                         WholeValue(step, "vibrationPattern", 0, INT64_MAX));

@@ -8,29 +8,12 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
+#include "services/service_slot.h"
 
 namespace services {
 
-namespace {
-std::unique_ptr<RemoteConfigService>& Slot() {
-    static std::unique_ptr<RemoteConfigService> service;
-    return service;
-}
-}  // namespace
-
-RemoteConfigService& RemoteConfig() {
-    auto& s = Slot();
-    if (!s) s = std::make_unique<LocalRemoteConfig>();
-    return *s;
-}
-
-LocalRemoteConfig* LocalRemoteConfigOrNull() {
-    return dynamic_cast<LocalRemoteConfig*>(&RemoteConfig());
-}
-
-void SetRemoteConfig(std::unique_ptr<RemoteConfigService> service) {
-    Slot() = service ? std::move(service) : std::make_unique<LocalRemoteConfig>();
-}
+SERVICES_DEFINE_LOCATOR(RemoteConfigService, LocalRemoteConfig, RemoteConfig,
+                        LocalRemoteConfigOrNull, SetRemoteConfig)
 
 LocalRemoteConfig::LocalRemoteConfig(std::string file) : m_file(std::move(file)) {}
 

@@ -1,5 +1,7 @@
 #include "services/services.h"
 
 namespace services {
-const char* StandInVersion() { return "local-1"; }
+const char* StandInVersion() {
+    return "local-1";
+}
 }  // namespace services

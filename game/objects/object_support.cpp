@@ -13,22 +13,12 @@
 
 namespace Velmora {
 
-namespace {
-template <class T>
-std::shared_ptr<T> LoadCached(const std::string& path) {
-    // The resource manager is the run's cache; scenes built without the start-up scene
-    // (tests, tools) fall back to the engine's own cache, which loads the same files.
-    if (auto* rm = Library::ResourceManager::Instance()) return rm->Load<T>(path);
-    return engine::Resources::Load<T>(path);
-}
-}  // namespace
-
 std::shared_ptr<engine::Sprite> LoadStageSprite(const std::string& path) {
-    return LoadCached<engine::Sprite>(path);
+    return Library::LoadCached<engine::Sprite>(path);
 }
 
 std::shared_ptr<engine::Prefab> LoadStageTemplate(const std::string& path) {
-    return LoadCached<engine::Prefab>(path);
+    return Library::LoadCached<engine::Prefab>(path);
 }
 
 std::string SpriteName(const engine::Sprite& sprite) {

@@ -46,12 +46,6 @@ using engine::Vec3;
 
 namespace {
 
-template <class T>
-std::shared_ptr<T> LoadRes(const std::string& path) {
-    if (auto* rm = Library::ResourceManager::Instance()) return rm->Load<T>(path);
-    return engine::Resources::Load<T>(path);
-}
-
 const StageData* CurrentRecord() {
     auto* gm = GameManager::Instance();
     auto* dm = DataManager::Instance();
@@ -97,7 +91,7 @@ UIInGame* GameSystem::Hud() const {
 
 void GameSystem::SetCandyMaterial(GameObject* candy) {
     auto* body = BodyOf(candy);
-    auto material = LoadRes<engine::PhysicsMaterial2D>("Mat/Candy");
+    auto material = Library::LoadCached<engine::PhysicsMaterial2D>("Mat/Candy");
     if (!body || !material) return;
     // The body's material is the one of every collider it carries.
     for (engine::Collider2D* c : body->attachedColliders()) c->SetSharedMaterial(material);
@@ -134,9 +128,9 @@ void GameSystem::Init() {
     }
     if (gm) gm->GameClearCount = static_cast<int>(candyList.size());
     // 7.
-    linePrefab = LoadRes<engine::Prefab>("Prefab/LinePol");
-    lineCollider = LoadRes<engine::Prefab>("Prefab/LinePol1");
-    lineHint = LoadRes<engine::Prefab>("Prefab/LineHint");
+    linePrefab = Library::LoadCached<engine::Prefab>("Prefab/LinePol");
+    lineCollider = Library::LoadCached<engine::Prefab>("Prefab/LinePol1");
+    lineHint = Library::LoadCached<engine::Prefab>("Prefab/LineHint");
     // 8. Hint lines left in the template by authoring.
     for (HintLine* h : root->GetComponentsInChildren<HintLine>(true))
         if (h->gameObject() != root) engine::DestroyImmediate(h->gameObject());
@@ -167,7 +161,7 @@ void GameSystem::Init() {
             engine::DestroyImmediate(g);
             if (GameObject* g2 = hamster->FindChild("Goal")) engine::DestroyImmediate(g2);
         }
-        if (auto goalTemplate = LoadRes<engine::Prefab>("Prefab/Goal2")) {
+        if (auto goalTemplate = Library::LoadCached<engine::Prefab>("Prefab/Goal2")) {
             GameObject* goal = engine::Instantiate(goalTemplate->root.get(), hamster->transform());
             goal->name = "Goal";
             goal->transform()->SetLocalPosition(goalPos);
