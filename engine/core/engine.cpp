@@ -131,11 +131,9 @@ void Engine::Start() {
 
 int Engine::Run() {
     Start();
-    int frames = 0;
-    while (!m_quit && (m_options.frames < 0 || frames < m_options.frames)) {
+    while (!m_quit && (m_options.frames < 0 || Time::frameCount < m_options.frames)) {
         uint64_t begin = SDL_GetPerformanceCounter();
         Frame();
-        ++frames;
         if (!m_options.headless && Application::targetFrameRate > 0) {
             double spent =
                 double(SDL_GetPerformanceCounter() - begin) / SDL_GetPerformanceFrequency();
@@ -159,14 +157,15 @@ void Engine::PollEvents() {
                 RequestQuit(0);
                 break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendApplicationFocus(true);
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendApplicationFocus(false);
+                if (m_liveInputBlocked) break;
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) PostApplicationFocus(true);
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) PostApplicationFocus(false);
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
-                SendApplicationPause(true);
+                if (!m_liveInputBlocked) PostApplicationPause(true);
                 break;
             case SDL_APP_DIDENTERFOREGROUND:
-                SendApplicationPause(false);
+                if (!m_liveInputBlocked) PostApplicationPause(false);
                 break;
             default:
                 break;
@@ -175,14 +174,62 @@ void Engine::PollEvents() {
     }
 }
 
-void Engine::AdvanceTime() {
+void Engine::SetFrameClock(std::function<double()> clock) {
+    m_frameClock = std::move(clock);
+    m_wallAccumulator = 0;
+    m_clockStarted = false;
+}
+
+void Engine::SetSimulationSpeed(double speed) {
+    m_speed = std::clamp(speed, 0.25, 4.0);
+}
+
+void Engine::PostApplicationFocus(bool focused) {
+    m_appEvents.push_back({false, focused});
+}
+
+void Engine::PostApplicationPause(bool paused) {
+    m_appEvents.push_back({true, paused});
+}
+
+void Engine::DeliverApplicationEvents() {
+    for (const AppEvent& e : std::exchange(m_appEvents, {})) {
+        if (e.pause)
+            SendApplicationPause(e.value);
+        else
+            SendApplicationFocus(e.value);
+    }
+}
+
+int Engine::SimulationFramesDue() {
     uint64_t now = SDL_GetPerformanceCounter();
-    double real = double(now - m_lastCounter) / double(SDL_GetPerformanceFrequency());
+    double wall = double(now - m_lastCounter) / double(SDL_GetPerformanceFrequency());
     m_lastCounter = now;
-    if (m_options.headless) real = Time::headlessFrameTime;
-    if (Time::frameCount == 0) real = m_options.headless ? real : 0;
-    Time::realtimeSinceStartup += real;
-    float dt = static_cast<float>(std::min<double>(real, Time::maximumDeltaTime));
+    int due = 0;
+    if (m_options.headless && !m_frameClock) {
+        due = m_paused ? 0 : 1;
+    } else {
+        double real = m_frameClock ? m_frameClock() : wall;
+        // The first display frame runs one simulation frame, as a headless one does.
+        if (!m_clockStarted) real = Time::frameStep;
+        m_clockStarted = true;
+        // A frame longer than the limit counts as that long: a resumed app runs no burst.
+        real = std::clamp(real, 0.0, static_cast<double>(Time::maximumDeltaTime));
+        if (!m_paused) m_wallAccumulator += real * m_speed;
+        // The slack keeps a clock that matches the step exactly from losing a frame to
+        // rounding.
+        due = static_cast<int>((m_wallAccumulator + 1e-9) / Time::frameStep);
+        m_wallAccumulator = std::max(0.0, m_wallAccumulator - due * double(Time::frameStep));
+    }
+    due += std::exchange(m_stepRequests, 0);
+    if (m_options.frames >= 0)
+        due = static_cast<int>(std::clamp<int64_t>(m_options.frames - Time::frameCount, 0, due));
+    return due;
+}
+
+void Engine::AdvanceTime() {
+    const float dt = Time::frameStep;
+    Time::realtimeSinceStartup += dt;
     Time::unscaledDeltaTime = dt;
     Time::unscaledTime += dt;
     Time::deltaTime = dt * Time::timeScale;
@@ -193,6 +240,13 @@ void Engine::AdvanceTime() {
 void Engine::Frame() {
     if (!m_started) Start();
     PollEvents();
+    int due = SimulationFramesDue();
+    for (int i = 0; i < due && !m_quit; ++i) SimulationFrame(i + 1 == due);
+}
+
+void Engine::SimulationFrame(bool draw) {
+    m_drawing = draw;
+    DeliverApplicationEvents();
     for (auto& m : m_modules) m->BeginFrame();
     AdvanceTime();
     Resources::PollAsync();
@@ -212,7 +266,8 @@ void Engine::Frame() {
     RunUpdate();
     ResumeRoutines(false);
     RunLateUpdate();
-    for (auto& m : m_modules) m->Render();
+    if (draw)
+        for (auto& m : m_modules) m->Render();
     ResumeRoutines(true);
     FlushDestroys();
     if (!m_pendingScene.empty()) {
@@ -221,6 +276,7 @@ void Engine::Frame() {
     }
     for (auto& m : m_modules) m->EndFrame();
     Compact();
+    m_drawing = false;
     if (m_routineError) std::rethrow_exception(std::exchange(m_routineError, nullptr));
 }
 
@@ -452,11 +508,13 @@ void Engine::SendApplicationFocus(bool focused) {
     Application::isFocused = focused;
     for (size_t i = 0; i < m_live.size(); ++i)
         if (Component* c = m_live[i]; c && c->m_activeAndEnabled) c->OnApplicationFocus(focused);
+    for (auto& m : m_modules) m->OnApplicationFocus(focused);
 }
 
 void Engine::SendApplicationPause(bool paused) {
     for (size_t i = 0; i < m_live.size(); ++i)
         if (Component* c = m_live[i]; c && c->m_activeAndEnabled) c->OnApplicationPause(paused);
+    for (auto& m : m_modules) m->OnApplicationPause(paused);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <SDL_events.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -58,11 +59,21 @@ public:
     virtual void EndFrame() {}
     /// A scene is about to be destroyed.
     virtual void OnSceneUnloading(Scene&) {}
+    /// The application's focus or background state changed (after the components heard it).
+    virtual void OnApplicationFocus(bool) {}
+    virtual void OnApplicationPause(bool) {}
 };
 
-/// The engine: owns the scenes, the modules and the routines, and runs the frame:
-/// events and input, physics steps with their contact callbacks, Update, routines,
-/// LateUpdate, rendering, end-of-frame routines and deferred destroys, module EndFrame.
+/// The engine: owns the scenes, the modules and the routines, and runs the frame.
+///
+/// A display frame (Frame) polls the platform's events, then runs the simulation frames
+/// that are due, each of exactly Time::frameStep seconds: application focus and
+/// background changes, input, physics steps with their contact callbacks, Update,
+/// routines, LateUpdate, rendering (the last simulation frame of the display frame only),
+/// end-of-frame routines and deferred destroys, module EndFrame. Headless runs step one
+/// simulation frame per display frame; a window accumulates its wall clock and runs one
+/// for every whole step that has passed, so its variable frame time never reaches the
+/// simulation and a run plays the same whatever the window's frame rate.
 class Engine {
 public:
     /// Headless options set the process environment for SDL and OpenAL here.
@@ -84,10 +95,41 @@ public:
 
     /// Initialises SDL and the modules and loads the start scene.
     void Start();
-    /// One frame.
+    /// One display frame (see the class comment).
     void Frame();
-    /// Frames until a quit request or the frame budget; returns the exit status.
+    /// Display frames until a quit request or until --frames simulation frames have run;
+    /// returns the exit status.
     int Run();
+
+    /// Tests: measures the display frame's length with `clock` (seconds since its previous
+    /// call) instead of the wall clock, and accumulates simulation frames as a window does,
+    /// even headless. Empty: back to the mode's own timing.
+    void SetFrameClock(std::function<double()> clock);
+    /// Playback controls. Wall time counts `speed` times (clamped to 0.25 to 4); a paused
+    /// simulation runs no frames (rendering and events go on); StepFrames runs `n` frames at
+    /// the next Frame() whatever the pause. Headless runs honour the pause and the steps.
+    void SetSimulationSpeed(double speed);
+    double simulationSpeed() const { return m_speed; }
+    void SetSimulationPaused(bool paused) { m_paused = paused; }
+    bool simulationPaused() const { return m_paused; }
+    void StepFrames(int n) { m_stepRequests += n > 0 ? n : 0; }
+    /// Whether the simulation frame being run is drawn (the last of its display frame).
+    bool drawsThisSimulationFrame() const { return m_drawing; }
+
+    /// Game time not yet stepped by physics, seconds (less than one step): where the next
+    /// step falls. A replay restores it so that its steps fall where the recording's did.
+    double fixedStepPhase() const { return m_accumulator; }
+    void SetFixedStepPhase(double seconds) { m_accumulator = seconds; }
+
+    /// While set, the devices' input and the window's focus and background changes stop
+    /// reaching the game (a replay drives it instead); a quit request still does, and the
+    /// modules still see every event in OnEvent.
+    void SetLiveInputBlocked(bool blocked) { m_liveInputBlocked = blocked; }
+    bool liveInputBlocked() const { return m_liveInputBlocked; }
+    /// Delivers a focus or background change at the start of the next simulation frame, as
+    /// the window's own changes are.
+    void PostApplicationFocus(bool focused);
+    void PostApplicationPause(bool paused);
     void RequestQuit(int status = 0);
     bool quitRequested() const { return m_quit; }
 
@@ -117,7 +159,14 @@ public:
 
 private:
     struct RoutineEntry;
+    struct AppEvent {
+        bool pause;  // false: focus
+        bool value;
+    };
     void PollEvents();
+    int SimulationFramesDue();
+    void SimulationFrame(bool draw);
+    void DeliverApplicationEvents();
     void AdvanceTime();
     void RunUpdate();
     void RunLateUpdate();
@@ -149,8 +198,19 @@ private:
     bool m_started = false;
     bool m_quit = false;
     int m_exitStatus = 0;
+    // Game time not yet stepped by physics.
     double m_accumulator = 0;
+    // Wall time (times the speed) not yet run as simulation frames, windowed.
+    double m_wallAccumulator = 0;
     uint64_t m_lastCounter = 0;
+    bool m_clockStarted = false;
+    std::function<double()> m_frameClock;
+    double m_speed = 1;
+    bool m_paused = false;
+    int m_stepRequests = 0;
+    bool m_drawing = false;
+    bool m_liveInputBlocked = false;
+    std::vector<AppEvent> m_appEvents;
 };
 
 }  // namespace engine

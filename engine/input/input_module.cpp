@@ -106,6 +106,8 @@ void InputModule::OnStart() {
 }
 
 void InputModule::OnEvent(const SDL_Event& ev) {
+    // A replay drives the game; the devices only watch.
+    if (Engine* engine = Engine::Get(); engine && engine->liveInputBlocked()) return;
     InputEvent e;
     switch (ev.type) {
         case SDL_FINGERDOWN:
@@ -189,6 +191,45 @@ void InputModule::OnEvent(const SDL_Event& ev) {
             return;
     }
     m_incoming.push_back(Raw{e, true, 0});
+}
+
+HeldInput InputModule::Held() const {
+    HeldInput h;
+    h.mousePosition = mousePos;
+    h.buttons = mouseHeld;
+    for (const Touch& t : touches)
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+            h.touches.push_back({t.fingerId, t.position});
+    h.keys.assign(keysHeld.begin(), keysHeld.end());
+    return h;
+}
+
+void InputModule::RestoreHeld(const HeldInput& held) {
+    m_incoming.clear();
+    m_deferred.clear();
+    m_composing.clear();
+    m_script.clear();
+    touches.clear();
+    m_keys.clear();
+    for (const auto& f : held.touches) {
+        Touch t;
+        t.fingerId = f.fingerId;
+        t.position = f.position;
+        t.phase = TouchPhase::Stationary;
+        touches.push_back(t);
+        m_keys.push_back({false, f.fingerId});
+    }
+    m_touchChanged.assign(touches.size(), false);
+    mousePos = held.mousePosition;
+    mouseHeld = held.buttons;
+    mouseDown.fill(false);
+    mouseUp.fill(false);
+    keysHeld = std::set<KeyCode>(held.keys.begin(), held.keys.end());
+    keysDown.clear();
+    keysUp.clear();
+    scroll = {};
+    typed.clear();
+    text.clear();
 }
 
 Vec2 InputModule::ScriptPosition(const InputEvent& e) const {

@@ -15,6 +15,22 @@
 
 namespace engine {
 
+/// What is held down between two frames: the pointers, buttons and keys, without this
+/// frame's presses and releases. A replay starts from it.
+struct HeldInput {
+    struct Finger {
+        int fingerId = 0;
+        Vec2 position;
+        bool operator==(const Finger&) const = default;
+    };
+    Vec2 mousePosition;
+    std::array<bool, 3> buttons{};
+    /// In the order the fingers went down.
+    std::vector<Finger> touches;
+    std::vector<KeyCode> keys;
+    bool operator==(const HeldInput&) const = default;
+};
+
 /// Turns SDL events and scripted events into the frame's Input state at the start of each
 /// frame. Each finger, button and key changes at most once per frame; a later change in the
 /// same frame waits for the next one, so every phase is seen by the game.
@@ -32,6 +48,13 @@ public:
     void Push(InputEvent event) { m_incoming.push_back(Raw{std::move(event), false, 0}); }
     /// Scripted events by frame.
     std::multimap<int64_t, InputEvent>& script() { return m_script; }
+
+    /// What is held now (after this frame's events).
+    HeldInput Held() const;
+    /// Makes `held` the state the next frame starts from, with nothing pressed or released
+    /// and nothing waiting: what the devices queued and later frames' changes are dropped.
+    /// A restored finger takes scripted events under its fingerId.
+    void RestoreHeld(const HeldInput& held);
 
     // State read by Input.
     std::vector<Touch> touches;

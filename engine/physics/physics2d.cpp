@@ -84,6 +84,13 @@ void Physics2D::SetGravity(Vec2 g) {
         if (PhysicsWorld* w = s->FindState<PhysicsWorld>()) w->world().SetGravity(b2Vec2(g.x, g.y));
 }
 
+bool Physics2D::StartOver() {
+    bool all = true;
+    for (Scene* s : SceneManager::LoadedScenes())
+        if (PhysicsWorld* w = s->FindState<PhysicsWorld>()) all = w->Renew() && all;
+    return all;
+}
+
 void Physics2D::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& out) {
     out.clear();
     PointQuery q;

@@ -34,6 +34,13 @@ public:
     static Vec2 gravity();
     static void SetGravity(Vec2 g);
 
+    /// Starts the simulation over before a new set of bodies is built: every loaded scene's
+    /// world that is empty is replaced by a fresh one, so that the same objects built from
+    /// the same state (and stepped from the same Engine::fixedStepPhase) step bit for bit
+    /// the same, whatever lived and ran before. Returns false when some world still held
+    /// something (that world keeps its history).
+    static bool StartOver();
+
     /// First collider along the ray (triggers included). A collider that contains the
     /// origin is hit at distance 0 (normal opposite to the direction), so a zero-length
     /// ray reports the collider under a point. `direction` need not be normalised.

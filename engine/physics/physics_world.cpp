@@ -38,12 +38,26 @@ void CollectReceivers(GameObject* a, GameObject* b, std::vector<Ref<Component>>&
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Scene& scene)
-    : m_scene(scene), m_world(b2Vec2(Physics2D::gravity().x, Physics2D::gravity().y)) {
-    m_world.SetContactListener(this);
-    m_world.SetDestructionListener(this);
+PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
+    MakeWorld();
+}
+
+void PhysicsWorld::MakeWorld() {
+    m_world = std::make_unique<b2World>(b2Vec2(Physics2D::gravity().x, Physics2D::gravity().y));
+    m_world->SetContactListener(this);
+    m_world->SetDestructionListener(this);
     b2BodyDef def;
-    m_ground = m_world.CreateBody(&def);
+    m_ground = m_world->CreateBody(&def);
+}
+
+bool PhysicsWorld::Renew() {
+    if (m_stepping || !m_bodies.empty() || !m_statics.empty() || !m_orphans.empty() ||
+        !m_pendingJoints.empty() || m_world->GetBodyCount() != 1 || m_world->GetJointCount() != 0)
+        return false;
+    m_contacts.clear();
+    m_world.reset();
+    MakeWorld();
+    return true;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -148,7 +162,7 @@ void PhysicsWorld::Step(float dt) {
     ChooseBullets(dt);
     auto t0 = std::chrono::steady_clock::now();
     m_stepping = true;
-    m_world.Step(dt, Physics2D::velocityIterations, Physics2D::positionIterations);
+    m_world->Step(dt, Physics2D::velocityIterations, Physics2D::positionIterations);
     m_stepping = false;
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m_stats.steps++;

@@ -35,7 +35,7 @@ public:
 
     static PhysicsWorld& Of(Scene& scene) { return scene.State<PhysicsWorld>(); }
 
-    b2World& world() { return m_world; }
+    b2World& world() { return *m_world; }
     /// A static body at the origin without fixtures: joints to "the world" attach here.
     b2Body* ground() { return m_ground; }
 
@@ -44,6 +44,12 @@ public:
     void Step(float dt);
     /// Moves bodies whose objects were moved by code and builds pending joints.
     void SyncFromTransforms();
+
+    /// Replaces the Box2D world by a fresh one when nothing lives in it any more, so that
+    /// what is built next steps exactly as it would in a new scene (Box2D's proxy ids, tree
+    /// and contact order otherwise carry the history of everything that lived there).
+    /// Returns false, changing nothing, while a body, collider or joint is still there.
+    bool Renew();
 
     const PhysicsStepStats& stats() const { return m_stats; }
     void ResetStats() { m_stats = {}; }
@@ -85,9 +91,10 @@ private:
     void ChooseBullets(float dt);
     void SyncToTransforms();
     void Deliver();
+    void MakeWorld();
 
     Scene& m_scene;
-    b2World m_world;
+    std::unique_ptr<b2World> m_world;
     b2Body* m_ground = nullptr;
     std::vector<Rigidbody2D*> m_bodies;
     std::vector<Collider2D*> m_statics;

@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
@@ -115,8 +116,8 @@ void RenderModule::OnStart() {
 void RenderModule::CreateOutput() {
     bool headless = Engine::Get() && Engine::Get()->headless();
     if (headless) {
-        int w = m_options.width > 0 ? m_options.width : kHeadlessWidth;
-        int h = m_options.height > 0 ? m_options.height : kHeadlessHeight;
+        int w = m_fixedW > 0 ? m_fixedW : m_options.width > 0 ? m_options.width : kHeadlessWidth;
+        int h = m_fixedH > 0 ? m_fixedH : m_options.height > 0 ? m_options.height : kHeadlessHeight;
         m_surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!m_surface)
             throw Error(std::string("cannot make the off-screen target: ") + SDL_GetError());
@@ -138,7 +139,22 @@ void RenderModule::CreateOutput() {
     }
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     m_skipUnchanged = m_window != nullptr;
+    if (m_window && m_fixedW > 0) SDL_RenderSetLogicalSize(m_renderer, m_fixedW, m_fixedH);
     UpdateOutputSize();
+}
+
+void RenderModule::SetOutputSize(int width, int height) {
+    bool fixed = width > 0 && height > 0;
+    m_fixedW = fixed ? width : 0;
+    m_fixedH = fixed ? height : 0;
+    if (!m_renderer) return;  // CreateOutput applies it
+    if (!m_window) {
+        Log::Warning("render: a headless target keeps the size it was made with");
+        return;
+    }
+    SDL_RenderSetLogicalSize(m_renderer, m_fixedW, m_fixedH);
+    UpdateOutputSize();
+    m_redraw = true;
 }
 
 void RenderModule::UpdateOutputSize() {
@@ -154,6 +170,12 @@ void RenderModule::UpdateOutputSize() {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(m_window, &ww, &wh);
         if (ww > 0) ratio = static_cast<float>(w) / ww;
+    }
+    if (m_window && m_fixedW > 0) {
+        // SDL scales the fixed picture into the window and maps the pointer back onto it.
+        w = m_fixedW;
+        h = m_fixedH;
+        ratio = 1;
     }
     m_outWidth = std::max(1, w);
     m_outHeight = std::max(1, h);
@@ -326,7 +348,7 @@ bool RenderModule::drawsThisFrame() const {
     if (!e || !e->headless() || m_alwaysDraw) return true;
     if (m_options.screenshot.empty() || m_screenshotDone) return false;
     int frames = CaptureFrame();
-    return frames > 0 ? m_frameIndex >= frames : e->quitRequested();
+    return frames > 0 ? Time::frameCount >= frames : e->quitRequested();
 }
 
 bool RenderModule::MotionShown() {
@@ -338,14 +360,20 @@ bool RenderModule::MotionShown() {
 
 bool RenderModule::drawsNextRender() const {
     Engine* e = Engine::Get();
-    if (!e || !e->headless() || m_alwaysDraw) return true;
+    if (e && !e->headless()) return e->drawsThisSimulationFrame();
+    if (!e || m_alwaysDraw) return true;
     if (m_options.screenshot.empty() || m_screenshotDone) return false;
     int frames = CaptureFrame();
-    return frames > 0 && m_frameIndex + 1 >= frames;
+    // Called before the frame's clock advances.
+    return frames > 0 && Time::frameCount + 1 >= frames;
+}
+
+void RenderModule::BeginFrame() {
+    // A simulation frame that is not drawn presents nothing.
+    m_drewThisFrame = false;
 }
 
 void RenderModule::Render() {
-    ++m_frameIndex;
     m_drewThisFrame = false;
     if (!drawsThisFrame()) return;
     if (m_skipUnchanged) {
@@ -367,7 +395,7 @@ void RenderModule::EndFrame() {
     Engine* e = Engine::Get();
     if (!m_options.screenshot.empty() && !m_screenshotDone && e) {
         int frames = CaptureFrame();
-        bool last = frames > 0 ? m_frameIndex >= frames : e->quitRequested();
+        bool last = frames > 0 ? Time::frameCount >= frames : e->quitRequested();
         if (last) {
             m_screenshotDone = true;
             if (!SaveScreenshot(m_options.screenshot))

@@ -100,6 +100,10 @@ public:
     int outputHeight() const { return m_outHeight; }
     /// Output pixels per window point (1 headless and on ordinary screens).
     float pixelRatio() const { return m_pixelRatio; }
+    /// Makes the picture the game draws `width` x `height` pixels (a replay draws on the
+    /// recorded screen): a window shows it scaled to fit, a headless target is made that
+    /// size (before the engine starts only). 0 x 0: the output's own size again.
+    void SetOutputSize(int width, int height);
 
     /// Adds an overlay drawer and what tells whether its picture changed (without it, the
     /// overlay counts as changed every frame); returns its id for RemoveOverlay.
@@ -161,6 +165,7 @@ public:
     void OnStart() override;
     void OnShutdown() override;
     void OnEvent(const SDL_Event& event) override;
+    void BeginFrame() override;
     void Render() override;
     void EndFrame() override;
 
@@ -178,6 +183,7 @@ private:
     const std::vector<DrawItem>& CollectDrawItems();
 
     Options m_options;
+    int m_fixedW = 0, m_fixedH = 0;  // SetOutputSize
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;  // headless target
@@ -200,7 +206,6 @@ private:
     bool m_drewThisFrame = false;
     bool m_screenshotDone = false;
     int m_framesDrawn = 0;
-    int m_frameIndex = 0;
     int m_lastTriangles = 0;
     int m_lastCopies = 0;
     uint64_t m_viewStamp = 1;

@@ -238,3 +238,35 @@ TEST_F(PhysicsTest, ContinuousBodyIsABulletOnlyWhileFast) {
     Steps(1);
     EXPECT_TRUE(rb->body()->IsBullet()) << "rolling at 12";
 }
+
+namespace physics_test {
+
+class StartOverTest : public PhysicsTest {
+protected:
+    // A pile of boxes onto a ground, stepped one second; where the top one ends.
+    Vec2 DropPile(std::vector<GameObject*>& made) {
+        made.push_back(Box("ground", {0, -1}, {10, 1}, RigidbodyType2D::Static, false));
+        for (int i = 0; i < 6; ++i)
+            made.push_back(Box("box", {0.13f * i, 0.6f * i}, {0.5f, 0.5f}, RigidbodyType2D::Dynamic));
+        Steps(50);
+        return made.back()->transform()->position().xy();
+    }
+};
+
+TEST_F(StartOverTest, StepsAsAFreshWorldOnceItIsEmpty) {
+    std::vector<GameObject*> first, other, again;
+    Vec2 fresh = DropPile(first);
+    for (auto* go : first) DestroyImmediate(go);
+    // Something else lives and goes (ids, tree and contacts keep its history)...
+    for (int i = 0; i < 9; ++i) other.push_back(Ball("ball", {0.3f * i - 1, 2}, 0.2f));
+    other.push_back(Box("floor", {0, -3}, {10, 1}, RigidbodyType2D::Static, false));
+    Steps(40);
+    // ...which a world that still holds it keeps.
+    EXPECT_FALSE(Physics2D::StartOver());
+    for (auto* go : other) DestroyImmediate(go);
+    EXPECT_TRUE(Physics2D::StartOver());
+    Vec2 later = DropPile(again);
+    EXPECT_EQ(later, fresh);
+}
+
+}  // namespace physics_test

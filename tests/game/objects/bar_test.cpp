@@ -149,13 +149,13 @@ TEST_F(BarTest, TurningCrossTurnsAtItsRateFromTheRelease) {
 }
 
 TEST_F(BarTest, TurningCrossRateDoesNotDependOnTheFrameRate) {
-    float saved = Time::headlessFrameTime;
-    Time::headlessFrameTime = 1.0f / 30.0f;
+    float saved = Time::frameStep;
+    Time::frameStep = 1.0f / 30.0f;
     GameObject* go = Spawn("Prefab/Block/STATIC_CROSS", bars);
     Bar* bar = Assemble(go);
     bar->GameStart();
     game.Step(30);
-    Time::headlessFrameTime = saved;
+    Time::frameStep = saved;
     EXPECT_NEAR(WrapAngle(go->transform()->localRotation()), 120.0f, 0.01f);
 }
 
