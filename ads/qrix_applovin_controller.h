@@ -30,6 +30,8 @@ public:
     /// The controller, created when there is none.
     static QrixAppLovinController* Instance();
     static QrixAppLovinController* Create();
+    /// The controller if one exists (creates none).
+    static QrixAppLovinController* Existing() { return instance.Get(); }
 
     void Awake() override;
     void OnEnable() override;

@@ -9,9 +9,10 @@ void DeclareGameCommandLine() {
     DeclareFlowCommandLine();
     DeclareAdsCommandLine();
     DeclareLogicDataCommandLine();
+    DeclareReplayCommandLine();
 }
 
-void InstallGame(engine::Engine&) {
+void InstallGame(engine::Engine& engine) {
     auto& r = engine::ComponentRegistry::Global();
     Library::RegisterLibraryComponents(r);
     RegisterLogicDataComponents(r);
@@ -22,6 +23,7 @@ void InstallGame(engine::Engine&) {
     RegisterObjectComponents(r);
     RegisterPlayComponents(r);
     RegisterFlowComponents(r);
+    InstallReplay(engine);
 }
 
 }  // namespace Velmora

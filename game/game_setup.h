@@ -30,5 +30,8 @@ void RegisterSoundComponents(engine::ComponentRegistry& r);
 void DeclareFlowCommandLine();
 void DeclareAdsCommandLine();
 void DeclareLogicDataCommandLine();
+void DeclareReplayCommandLine();
+/// Adds the replay recorder and player (and a --replay check).
+void InstallReplay(engine::Engine& engine);
 
 }  // namespace Velmora

@@ -39,7 +39,8 @@ void ShowTitleSprite(engine::Image* image,
 
 void UIClear::Describe(engine::Fields<UIClear>& f) {
     f("titleSprites", &UIClear::titleSprites)("TitleImage", &UIClear::TitleImage)(
-        "starFills", &UIClear::starFills)("popupBox", &UIClear::popupBox);
+        "starFills", &UIClear::starFills)("popupBox", &UIClear::popupBox)("WatchBt",
+                                                                           &UIClear::WatchBt);
 }
 
 void UIClear::Open() {
@@ -49,6 +50,8 @@ void UIClear::Open() {
     SoundManager::SFX(AudioClipType::success);
     if (GameManager* gm = GameManager::Instance()) gm->IsTouchable = false;
     ShowTitleSprite(TitleImage.Get(), titleSprites);
+    if (engine::GameObject* watch = WatchBt.Get())
+        watch->SetActive(canWatchAgain && canWatchAgain());
     m_filled = 0;
     for (auto& fill : starFills)
         if (engine::GameObject* go = fill.Get()) go->SetActive(false);
@@ -78,6 +81,12 @@ void UIClear::FillStar(int index, bool withSound) {
     }
     // Each star rings a little higher than the one before.
     if (withSound) SoundManager::SFX(AudioClipType::star, 1.0f + 0.12f * index);
+}
+
+void UIClear::OnClickWatchBt() {
+    SoundManager::SFX(AudioClipType::touch);
+    // The playback builds the stage again and closes every popup, this one too.
+    if (watchAgain) watchAgain();
 }
 
 void UIClear::OnClickNextBt() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,13 @@ public:
     /// Seconds before the first star, and between two stars.
     static constexpr float kFirstStarDelay = 0.35f;
     static constexpr float kStarInterval = 0.28f;
+    /// The "watch again" button, shown when the clear just made can be played back.
+    engine::Ref<engine::GameObject> WatchBt;
+
+    /// Set at start-up by the replay layer: whether the clear on screen can be watched
+    /// again, and the playback itself (true when it started).
+    static inline std::function<bool()> canWatchAgain;
+    static inline std::function<bool()> watchAgain;
 
     static void Describe(engine::Fields<UIClear>& f);
 
@@ -40,6 +48,8 @@ public:
     /// The Next button.
     void Close() override { OnClickNextBt(); }
     void OnClickNextBt();
+    /// Plays the attempt that just cleared the stage again; the popup comes back after it.
+    void OnClickWatchBt();
     /// The plain panel close, without going to the next stage.
     void BaseClose() { UIInterface::Close(); }
 

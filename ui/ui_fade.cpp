@@ -62,6 +62,28 @@ void UIFade::DoFadeInOut(engine::Color fadeColor, float inTime, std::function<vo
     changeState(State::kFadeIn);
 }
 
+void UIFade::Hold(engine::Color color, const std::string& message) {
+    if (!m_isInitialized) Initialize();
+    m_inCallback = nullptr;
+    m_outCallback = nullptr;
+    if (auto* txt = m_lbMessage.Get()) {
+        txt->text = message;
+        txt->color = engine::Color::White();
+    }
+    if (auto* img = m_fade.Get()) img->color = color;
+    changeState(State::kFadeIn);
+    SetAlpha(1);
+    // Update leaves this state alone.
+    m_state = State::kInvalid;
+}
+
+void UIFade::Release() {
+    m_inCallback = nullptr;
+    m_outCallback = nullptr;
+    SetAlpha(0);
+    changeState(State::kIdle);
+}
+
 void UIFade::Update() {
     const float dt = engine::Time::deltaTime;
     switch (m_state) {

@@ -46,6 +46,12 @@ public:
                      float outTime, std::function<void()> outCallback, float holdTime,
                      const std::string& message);
 
+    /// Covers the screen in `color` with `message` at once and keeps it covered, without
+    /// callbacks, until Release (a replay's run-up behind the cover of a stage switch).
+    void Hold(engine::Color color, const std::string& message);
+    /// Ends a Hold (or a running fade, whose out-action is dropped) at once.
+    void Release();
+
     void Update() override;
 
 private:

@@ -27,6 +27,7 @@ void RegisterUIComponents(engine::ComponentRegistry& r) {
     r.Add<UIClear>("UIClear");
     r.Add<UITutorialHand>("UITutorialHand");
     r.AddMethod<UIClear>("UIClear.OnClickNextBt", &UIClear::OnClickNextBt);
+    r.AddMethod<UIClear>("UIClear.OnClickWatchBt", &UIClear::OnClickWatchBt);
 
     r.Add<UIFail>("UIFail");
     r.AddMethod<UIFail>("UIFail.OnClickRetryBt", &UIFail::OnClickRetryBt);

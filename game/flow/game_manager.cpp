@@ -1,5 +1,6 @@
 #include "game/flow/game_manager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/physics/physics2d.h"
 #include "engine/platform/application.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/vibration.h"
@@ -64,7 +66,29 @@ UIInGame* Hud() {
     return UIInGame::Current();
 }
 
+std::vector<AttemptListener*>& Listeners() {
+    static std::vector<AttemptListener*> list;
+    return list;
+}
+
+// A copy: a listener may add or remove listeners while it hears.
+template <class F>
+void Tell(F&& f) {
+    auto list = Listeners();
+    for (AttemptListener* l : list)
+        if (std::find(Listeners().begin(), Listeners().end(), l) != Listeners().end()) f(*l);
+}
+
 }  // namespace
+
+void GameManager::AddAttemptListener(AttemptListener* listener) {
+    if (std::find(Listeners().begin(), Listeners().end(), listener) == Listeners().end())
+        Listeners().push_back(listener);
+}
+
+void GameManager::RemoveAttemptListener(AttemptListener* listener) {
+    std::erase(Listeners(), listener);
+}
 
 std::shared_mutex& GameManager::Lock() {
     static std::shared_mutex lock;
@@ -278,6 +302,7 @@ void GameManager::StageInit() {
 }
 
 void GameManager::SendStartAnalytics(int num) {
+    if (isReplaying) return;
     if (engine::PlayerPrefs::GetInt(kStartKey, 0) < num) {
         engine::PlayerPrefs::SetInt(kStartKey, num);
         services::Analytics().NewProgressionEvent(services::GAProgressionStatus::Start,
@@ -287,6 +312,7 @@ void GameManager::SendStartAnalytics(int num) {
 }
 
 void GameManager::StageInit(int num) {
+    Tell([num](AttemptListener& l) { l.OnStageBuilding(num); });
     // 1.
     CurrentClearCount = 0;
     stage = num;
@@ -302,11 +328,14 @@ void GameManager::StageInit(int num) {
     if (cam) cam->backgroundColor = CurrentBGColor();
     FitCamera();
     // 5.
-    if (auto* user = UserManager::Instance()) user->SetLastPlayStage(num);
+    if (auto* user = UserManager::Instance(); user && !isReplaying) user->SetLastPlayStage(num);
     // 6.-7.
     stageObj = LoadStageTemplate(num);
     DeleteStage();
-    // 8.
+    // 8. Every attempt steps the same way from its start, whatever ran before it.
+    if (!engine::Physics2D::StartOver())
+        engine::Log::Debug("GameManager: a physics world still holds objects; stage " +
+                           std::to_string(num) + " may not step as in a fresh scene");
     if (stageObj) {
         engine::GameObject* parent = engine::GameObject::Find("Stages");
         engine::GameObject* copy =
@@ -327,6 +356,7 @@ void GameManager::StageInit(int num) {
                                  " has no StageSpec record; ink and pencils stay as they were");
         }
     }
+    Tell([num](AttemptListener& l) { l.OnAttemptStarted(num); });
 }
 
 void GameManager::FitCamera() {
@@ -352,6 +382,7 @@ void GameManager::Update() {
 void GameManager::DeleteStage() {
     GameSystem* gs = gameSystem.Get();
     if (!gs) return;
+    Tell([](AttemptListener& l) { l.OnStageLeaving(); });
     if (auto* ui = UIManager::Instance())
         if (auto* clear = ui->uiClear.Get()) clear->BaseClose();
     IsTouchable = false;
@@ -378,11 +409,12 @@ void GameManager::OnApplicationFocus(bool focus) {
 // Clear.
 
 void GameManager::GameClear(int star) {
+    Tell([](AttemptListener& l) { l.OnAttemptEnded(AttemptEnding::Clear, "GameClear"); });
     if (UIInGame* hud = Hud()) hud->SetEndCountObj(false);
     _gameState = GAMESTATE::WIN;
     getStar = star;
     if (GameSystem* gs = gameSystem.Get()) gs->Clear();
-    if (auto* user = UserManager::Instance()) {
+    if (auto* user = UserManager::Instance(); user && !isReplaying) {
         user->SetLastClearStage(stage);
         user->SetStageStar(stage, star);
     }
@@ -399,7 +431,7 @@ engine::Routine GameManager::ClearRoutine(int stageNum) {
         if (auto* particle = ui->clearParticle.Get()) particle->SetActive(true);
     co_await engine::Seconds(1);
 
-    if (!engine::PlayerPrefs::HasKey(kOnReviewKey)) {
+    if (!isReplaying && !engine::PlayerPrefs::HasKey(kOnReviewKey)) {
         Library::DateTime last = Library::DateTime::MinValue();
         if (engine::PlayerPrefs::HasKey(kLastReviewKey)) {
             // A damaged value counts as never asked; it must not keep the clear popup away.
@@ -458,6 +490,7 @@ void GameManager::OpenClearPopup() {
 // Failure.
 
 void GameManager::SendFailAnalytics() {
+    if (isReplaying) return;
     if (engine::PlayerPrefs::GetInt(kFailKey, 0) == stage) return;
     engine::PlayerPrefs::SetInt(kFailKey, stage);
     services::Analytics().NewProgressionEvent(services::GAProgressionStatus::Fail,
@@ -465,7 +498,8 @@ void GameManager::SendFailAnalytics() {
     services::Analytics().LevelFail(stage);
 }
 
-void GameManager::FailEntry() {
+void GameManager::FailEntry(const char* entry) {
+    Tell([entry](AttemptListener& l) { l.OnAttemptEnded(AttemptEnding::Fail, entry); });
     FailCount += 1;
     if (UIInGame* hud = Hud()) hud->SetEndCountObj(false);
     SendFailAnalytics();
@@ -475,24 +509,25 @@ void GameManager::FailEntry() {
 }
 
 void GameManager::GameRetry() {
-    FailEntry();
+    FailEntry("GameRetry");
     StartRoutine(DelayedFailRoutine());
     IsAdWait = false;
 }
 
 void GameManager::GameRetryNoDelay() {
-    FailEntry();
+    FailEntry("GameRetryNoDelay");
     StartRoutine(ImmediateFailRoutine());
     IsAdWait = false;
 }
 
 void GameManager::GameRetryImediate() {
-    FailEntry();
+    FailEntry("GameRetryImediate");
     StartRoutine(RestartRoutine());
     IsAdWait = false;
 }
 
 void GameManager::GameFail() {
+    Tell([](AttemptListener& l) { l.OnAttemptEnded(AttemptEnding::Fail, "GameFail"); });
     _gameState = GAMESTATE::DIE;
     if (GameSystem* gs = gameSystem.Get()) gs->Die();
     engine::Time::timeScale = 0;

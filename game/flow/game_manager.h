@@ -9,6 +9,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "game/flow/attempt_listener.h"
 #include "library/mono_singleton.h"
 
 namespace engine {
@@ -78,6 +79,9 @@ public:
     bool isHintShow = false;
     bool nowCapturing = false;
     bool screenshotmode = false;
+    /// A recorded attempt is being played back: nothing is stored or reported as played
+    /// (progress, analytics, the review question), and nothing is recorded.
+    bool isReplaying = false;
     int TempStageNum = 0;
     int TempColorNum = 0;
     int ColorNum = 0;
@@ -120,6 +124,10 @@ public:
     enum class CaptureTour { Off, Running, Done, Failed };
     /// Folder of the capture tour's pictures, relative to the working folder.
     static constexpr const char* kCaptureFolder = "AllScreenshot";
+
+    /// Listeners of every attempt (they must outlive their registration).
+    static void AddAttemptListener(AttemptListener* listener);
+    static void RemoveAttemptListener(AttemptListener* listener);
 
     static void Describe(engine::Fields<GameManager>& f);
 
@@ -210,7 +218,7 @@ public:
     static std::string StagePath(int num);
 
 private:
-    void FailEntry();
+    void FailEntry(const char* entry);
     void SendFailAnalytics();
     void SendStartAnalytics(int num);
     void ReviewAnswer(bool yes);
