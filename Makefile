@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 
-.PHONY: play test build deps bench fuzz clean stage stages
+.PHONY: play test build deps bench fuzz clean stage stages replays
 
 deps:
 	@scripts/install-deps
@@ -40,6 +40,11 @@ stage: build
 
 stages: build
 	./$(RELEASE_DIR)/stage_tool measure $(ARGS)
+
+# Refreshes tests/replays, every stage's hint run, after a change meant to alter how stages
+# play (docs/replay-format.md); commit the files with that change.
+replays: build
+	./$(RELEASE_DIR)/sweetink --headless --verify-stages --jobs $(JOBS) --write-replays tests/replays
 
 clean:
 	rm -rf build

@@ -114,6 +114,10 @@ void DeclareFlowCommandLine() {
     CommandLine::Declare("verify-pictures", "DIR",
                          "with --verify-stages: save pictures of each hint run and of every "
                          "attempt that goes against its check in DIR (made when missing)");
+    CommandLine::Declare("write-replays", "DIR",
+                         "with --verify-stages: write each stage's hint run as a replay "
+                         "DIR/Stage{n}.json; over every stage, also remove those of stages "
+                         "that are gone (make replays refreshes tests/replays)");
     CommandLine::Declare("verify-strict", "",
                          "with --verify-stages: every check on every stage, also on those "
                          "not redesigned yet");

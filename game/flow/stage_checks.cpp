@@ -21,6 +21,7 @@
 #include "engine/assets/template.h"
 #include "game/play/game_system.h"
 #include "game/play/hint_line.h"
+#include "game/replay/replay_recorder.h"
 #include "ui/ui_in_game.h"
 
 namespace Velmora {
@@ -464,7 +465,12 @@ void StageCheckRun::BeginHintRun() {
     Picture("hint_start");
 }
 
-void StageCheckRun::EndHintRun(const AttemptOutcome&) { Picture("hint_end"); }
+void StageCheckRun::EndHintRun(const AttemptOutcome&) {
+    Picture("hint_end");
+    if (m_options.replayDir.empty()) return;
+    std::string error = WriteAttemptReplay(m_stage, m_options.replayDir);
+    if (!error.empty()) Add("replay", CheckResult::State::Failed, error);
+}
 
 void StageCheckRun::BeginAttempt() {
     Planned& p = m_plan[m_current];

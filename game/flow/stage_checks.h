@@ -46,6 +46,8 @@ struct VerifyOptions {
     bool strict = false;
     /// Where pictures of the hint run and of failed attempts go; "" for none.
     std::string pictureDir;
+    /// Where the replay of the hint run goes, as Stage{n}.json; "" for none.
+    std::string replayDir;
     /// Seeds the jittered hints.
     uint64_t seed = 1;
 };

@@ -22,6 +22,7 @@
 #include "engine/platform/player_prefs.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/process_pool.h"
+#include "game/replay/replay_recorder.h"
 #include "game/objects/bar.h"
 #include "library/resource_manager.h"
 #include "sound/sound_manager.h"
@@ -228,6 +229,13 @@ void StageVerifier::Finish() {
     for (const auto& r : m_results) failed += r.ok ? 0 : 1;
     for (const auto& s : m_samples) failed += s.error.empty() ? 0 : 1;
     const size_t count = m_results.size() + m_samples.size();
+    if (!m_settings.jobPart && m_settings.range.last == 0 && !m_settings.verify.replayDir.empty()) {
+        // A run over every stage leaves the replays of exactly the stages there are.
+        int gone = m_settings.range.first;
+        while (gone <= kMaxStages && StageExists(gone)) ++gone;
+        for (const std::string& name : RemoveReplaysFrom(gone, m_settings.verify.replayDir))
+            Print("removed " + name + ": no such stage any more\n");
+    }
     if (!m_settings.jobPart) {
         if (m_settings.mode == Mode::Verify) {
             Print("verified " + std::to_string(count) + " stage(s): " +
@@ -334,6 +342,8 @@ void StageVerifier::RunJobs() {
             if (m_settings.details) args.push_back("--verify-details");
             if (!m_settings.verify.pictureDir.empty())
                 args.insert(args.end(), {"--verify-pictures", m_settings.verify.pictureDir});
+            if (!m_settings.verify.replayDir.empty())
+                args.insert(args.end(), {"--write-replays", m_settings.verify.replayDir});
         }
         pool.Add(std::move(args));
     }
@@ -444,6 +454,10 @@ void InstallStageVerifier(engine::Engine& engine) {
     s.verify.seed = s.seed;
     s.sampleFrom = CommandLine::GetInt("samples-from", 0, 1 << 30).value_or(0);
     s.jobPart = CommandLine::Has("job-part");
+    if (auto dir = CommandLine::Get("write-replays")) {
+        if (dir->empty()) throw engine::Error("command line: --write-replays needs a folder");
+        s.verify.replayDir = *dir;
+    }
     if (auto dir = CommandLine::Get("verify-pictures")) {
         if (dir->empty()) throw engine::Error("command line: --verify-pictures needs a folder");
         StageVerifier::PreparePictureDir(*dir);

@@ -280,5 +280,26 @@ TEST_F(ReplayTest, TheClearPopupWatchesTheClearAgainAndATapSkipsIt) {
     EXPECT_TRUE(ReplayRecorder::Get()->recording());
 }
 
+TEST(RegressionReplays, EveryStageHasOneAndNoOtherStageDoes) {
+    // tests/replays beside the content folder; `make replays` makes them.
+    fs::path content = SWEETINK_RESOURCE_DIR;
+    fs::path dir = content.parent_path() / "tests" / "replays";
+    int stages = 0;
+    while (fs::exists(content / (GameManager::StagePath(stages + 1) + ".json"))) ++stages;
+    ASSERT_GT(stages, 0);
+    for (int n = 1; n <= stages; ++n) {
+        fs::path file = dir / ("Stage" + std::to_string(n) + ".json");
+        ASSERT_TRUE(fs::exists(file)) << file << " is missing: run make replays";
+        EXPECT_EQ(Replay::Load(file.string()).stage, n);
+    }
+    for (auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        int n = 0;
+        for (int k = 1; k <= stages; ++k)
+            if (name == "Stage" + std::to_string(k) + ".json") n = k;
+        EXPECT_GT(n, 0) << e.path() << " is not a stage's replay: run make replays";
+    }
+}
+
 }  // namespace
 }  // namespace stage_test

@@ -1,9 +1,17 @@
-// The --verify-stages option: its optional range and what it refuses.
+// The --verify-stages option: its optional range, what it refuses, and the replays of the
+// hint attempts it writes.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/command_line.h"
 #include "engine/core/error.h"
 #include "game/flow/stage_verifier.h"
+#include "game/replay/replay.h"
+#include "game/replay/replay_recorder.h"
+#include "tests/support/headless_game.h"
 
 namespace {
 
@@ -45,6 +53,36 @@ TEST(StageVerifierRange, TheRangeIsOptionalOnTheCommandLine) {
     engine::CommandLine::Parse(std::vector<std::string>{"--verify-stages", "2-4"});
     EXPECT_EQ(engine::CommandLine::Get("verify-stages").value_or("?"), "2-4");
     engine::CommandLine::ResetValues();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StageVerifierReplays, TheHintRunIsWrittenAndStagesThatAreGoneAreDropped) {
+    namespace fs = std::filesystem;
+    std::string dir = testing_support::MakeTempDir("sweetink-verify-replays");
+    int status = -1;
+    {
+        testing_support::HeadlessGame game({"--verify-stages", "3", "--write-replays", dir});
+        for (int i = 0; i < 200000 && !game.engine().quitRequested(); ++i) game.Step();
+        status = game.engine().Run();  // already quitting: gives the exit status
+    }
+    EXPECT_EQ(status, 0);
+    Velmora::Replay r = Velmora::Replay::Load(dir + "/Stage3.json");
+    EXPECT_EQ(r.stage, 3);
+    EXPECT_EQ(r.end.outcome, Velmora::AttemptEnding::Clear);
+    EXPECT_FALSE(r.events.empty());
+
+    // What a run over every stage does at its end.
+    for (const char* name : {"Stage20.json", "Stage21.json", "Stage300.json", "notes.txt", "Stage2x.json"})
+        std::ofstream(fs::path(dir) / name) << "{}";
+    auto removed = Velmora::RemoveReplaysFrom(21, dir);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"Stage21.json", "Stage300.json"}));
+    for (const char* kept : {"Stage3.json", "Stage20.json", "notes.txt", "Stage2x.json"})
+        EXPECT_TRUE(fs::exists(fs::path(dir) / kept)) << kept;
+    fs::remove_all(dir);
 }
 
 }  // namespace
