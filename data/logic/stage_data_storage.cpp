@@ -44,7 +44,7 @@ pugi::xml_node NextElement(pugi::xml_node n) {
 bool PlainText(const pugi::xml_node& e, const char*& text) {
     if (e.first_child()) return false;
     text = e.value();
-    return true;
+    return !std::strchr(text, '&');  // a reference is put back only by the general reader
 }
 
 // Calls `read(key, value)` for each key and value pair of a dictionary element while it

@@ -260,6 +260,8 @@ TEST(StageDataStorage, DirectReadMatchesThePropertyListRoute) {
                             "</array></array>")),
         PListDoc(Stage("5", "<key>hintpoints</key><array><array><string>4,0,&</string>"
                             "</array></array>")),
+        PListDoc(Stage("5", "<key>&</key><integer>1</integer>")),  // a key with a bare "&"
+        PListDoc(Stage("5", "<key>&amp;</key><integer>1</integer>")),
         PListDoc(""),
         // Refused, with the general reader's message.
         PListDoc(Stage("5", "<key>notes</key><date>2020-01-01T00:00:00Z</date>")),
