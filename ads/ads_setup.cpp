@@ -1,3 +1,5 @@
+#include "ads/ads_setup.h"
+
 #include "ads/ad_manager.h"
 #include "ads/app_tracking.h"
 #include "ads/qrix_applovin_controller.h"
@@ -5,7 +7,6 @@
 #include "engine/assets/component_registry.h"
 #include "engine/core/command_line.h"
 #include "engine/core/error.h"
-#include "game/game_setup.h"
 #include "services/ads.h"
 #include "services/remote_config.h"
 

@@ -1,7 +1,14 @@
 #include "engine/engine_setup.h"
 
+#include "engine/anim/anim_install.h"
 #include "engine/assets/template.h"
+#include "engine/audio/audio_install.h"
 #include "engine/core/engine.h"
+#include "engine/input/input_install.h"
+#include "engine/physics/physics_install.h"
+#include "engine/platform/platform_install.h"
+#include "engine/render/render_install.h"
+#include "engine/ui/ui_install.h"
 
 namespace engine {
 

@@ -1,5 +1,6 @@
+#include "sound/sound_setup.h"
+
 #include "engine/assets/component_registry.h"
-#include "game/game_setup.h"
 #include "sound/audio_clip_box.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_player.h"

@@ -1,6 +1,7 @@
+#include "ui/ui_setup.h"
+
 #include "engine/assets/component_registry.h"
 #include "game/flow/application_main.h"
-#include "game/game_setup.h"
 #include "ui/ui_achievements.h"
 #include "ui/ui_bonus.h"
 #include "ui/ui_clear.h"

@@ -1,8 +1,9 @@
+#include "data/logic/logic_data_setup.h"
+
 #include "data/logic/data_manager.h"
 #include "data/logic/font_resize.h"
 #include "data/logic/text_localization_component.h"
 #include "engine/assets/component_registry.h"
-#include "game/game_setup.h"
 
 namespace Velmora {
 

@@ -1,6 +1,7 @@
+#include "data/player/player_data_setup.h"
+
 #include "data/player/user_manager.h"
 #include "engine/assets/component_registry.h"
-#include "game/game_setup.h"
 
 namespace Velmora {
 

@@ -1,8 +1,9 @@
+#include "engine/anim/anim_install.h"
+
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
-#include "engine/engine_setup.h"
 
 namespace engine {
 

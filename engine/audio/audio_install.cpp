@@ -1,3 +1,5 @@
+#include "engine/audio/audio_install.h"
+
 #include <memory>
 
 #include "engine/assets/component_registry.h"
@@ -7,7 +9,6 @@
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
-#include "engine/engine_setup.h"
 
 namespace engine {
 

@@ -1,7 +1,8 @@
+#include "engine/input/input_install.h"
+
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
-#include "engine/engine_setup.h"
 #include "engine/input/input_module.h"
 #include "engine/input/scripted_input.h"
 

@@ -1,8 +1,9 @@
+#include "engine/physics/physics_install.h"
+
 #include "engine/assets/component_registry.h"
 #include "engine/assets/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/engine_setup.h"
 #include "engine/physics/box_collider2d.h"
 #include "engine/physics/capsule_collider2d.h"
 #include "engine/physics/circle_collider2d.h"

@@ -1,5 +1,6 @@
+#include "engine/platform/platform_install.h"
+
 #include "engine/core/engine.h"
-#include "engine/engine_setup.h"
 
 namespace engine {
 

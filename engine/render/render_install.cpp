@@ -1,8 +1,9 @@
+#include "engine/render/render_install.h"
+
 #include "engine/assets/component_registry.h"
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
-#include "engine/engine_setup.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/render_module.h"

@@ -1,9 +1,10 @@
+#include "engine/ui/ui_install.h"
+
 #include <memory>
 
 #include "engine/assets/component_registry.h"
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
-#include "engine/engine_setup.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"

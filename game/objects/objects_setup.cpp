@@ -1,9 +1,10 @@
+#include "game/objects/objects_setup.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/assets/component_registry.h"
-#include "game/game_setup.h"
 #include "game/objects/bar.h"
 #include "game/objects/candy.h"
 #include "game/objects/candy_dust.h"

@@ -1,5 +1,6 @@
+#include "game/play/play_setup.h"
+
 #include "engine/assets/component_registry.h"
-#include "game/game_setup.h"
 #include "game/play/game_system.h"
 #include "game/play/hint_line.h"
 #include "game/play/line.h"

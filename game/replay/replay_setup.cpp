@@ -1,8 +1,9 @@
+#include "game/replay/replay_setup.h"
+
 #include "engine/core/command_line.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "game/flow/game_manager.h"
-#include "game/game_setup.h"
 #include "game/replay/replay_player.h"
 #include "game/replay/replay_recorder.h"
 #include "ui/ui_clear.h"
@@ -28,8 +29,7 @@ void DeclareReplayCommandLine() {
         "replay", "FILE",
         "play a recorded attempt back (docs/replay-format.md); headless: exit 0 when it ends "
         "exactly as recorded, 1 with the difference");
-    engine::CommandLine::Declare("no-replays", "",
-                                 "keep no replay files of the attempts played");
+    engine::CommandLine::Declare("no-replays", "", "keep no replay files of the attempts played");
 }
 
 void InstallReplay(engine::Engine& engine) {

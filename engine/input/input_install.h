@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+
+class Engine;
+
+/// Registers this layer's component types and loaders and adds its modules.
+void InstallInput(Engine& engine);
+/// Declares this layer's command-line options (before CommandLine::Parse).
+void DeclareInputCommandLine();
+
+}  // namespace engine
