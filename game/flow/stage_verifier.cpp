@@ -140,6 +140,14 @@ void StageVerifier::PreparePictureDir(const std::string& dir) {
     fs::remove(probe, ec);
 }
 
+std::vector<int> StageVerifier::StagesOf(const Range& range, const std::function<bool(int)>& exists) {
+    std::vector<int> stages;
+    const int last = range.last == 0 ? kMaxStages : range.last;
+    for (int s = range.first; s <= last; ++s)
+        if (range.last != 0 || exists(s)) stages.push_back(s);
+    return stages;
+}
+
 StageVerifier::StageVerifier(Settings settings)
     : m_settings(std::move(settings)), m_stage(m_settings.range.first) {}
 
@@ -215,7 +223,9 @@ void StageVerifier::StageDone() {
         m_sample.reset();
     }
     ++m_stage;
-    const bool more = m_settings.range.last == 0 ? m_stage <= kMaxStages && StageExists(m_stage)
+    if (m_settings.range.last == 0)
+        while (m_stage <= kMaxStages && !StageExists(m_stage)) ++m_stage;
+    const bool more = m_settings.range.last == 0 ? m_stage <= kMaxStages
                                                  : m_stage <= m_settings.range.last;
     if (more)
         StartStage();
@@ -294,10 +304,8 @@ void StageVerifier::WriteReport() const {
 
 void StageVerifier::RunJobs() {
     namespace fs = std::filesystem;
-    std::vector<int> stages;
-    const Range r = m_settings.range;
-    for (int s = r.first; r.last == 0 ? s <= kMaxStages && StageExists(s) : s <= r.last; ++s)
-        stages.push_back(s);
+    const std::vector<int> stages =
+        StagesOf(m_settings.range, [this](int s) { return StageExists(s); });
 
     const fs::path dir = fs::temp_directory_path() /
                          ("sweetink-jobs-" + std::to_string(static_cast<long long>(::getpid())));
@@ -414,7 +422,10 @@ void StageVerifier::EndFrame() {
             bool fading = gm && (gm->IsFade || gm->GameState() == GAMESTATE::HUD);
             if ((UIManager::Instance() && fading) && engine::Time::time - m_phaseStart <= kStartupLimit)
                 return;
-            if (m_settings.range.last == 0 && !StageExists(m_stage)) {
+            if (m_settings.range.last == 0)
+                while (m_stage <= kMaxStages && !StageExists(m_stage)) ++m_stage;
+            if (m_settings.range.last == 0 && m_stage > kMaxStages) {
+                m_stage = m_settings.range.first;
                 Print("stage " + std::to_string(m_stage) + ": FAILED: no stage template \"" +
                       GameManager::StagePath(m_stage) + "\"\n");
                 m_phase = Phase::Done;

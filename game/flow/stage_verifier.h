@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     };
     /// Parses "", "N" or "FIRST-LAST"; throws engine::Error naming `option` otherwise.
     static Range ParseRange(const std::string& text, const std::string& option = "verify-stages");
+    /// The stages a run covers: every one of a range with an end; without one, every stage
+    /// from the first that has a template, up to kMaxStages. A gap in the numbers (a chapter
+    /// not made yet) is skipped, so the stages after it are still proved.
+    static std::vector<int> StagesOf(const Range& range, const std::function<bool(int)>& exists);
 
     struct Settings {
         Mode mode = Mode::Verify;

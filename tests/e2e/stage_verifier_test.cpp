@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/core/command_line.h"
 #include "engine/core/error.h"
@@ -39,6 +40,16 @@ TEST(StageVerifierRange, RefusesWhatIsNotAStageRange) {
             EXPECT_NE(std::string(e.what()).find("--verify-stages"), std::string::npos);
         }
     }
+}
+
+TEST(StageVerifierRange, AGapInTheStageNumbersIsSkippedNotTakenForTheEnd) {
+    // Stages 1-3 and 7-8 exist: a later chapter made before the one in between.
+    auto exists = [](int s) { return (s >= 1 && s <= 3) || s == 7 || s == 8; };
+    EXPECT_EQ(StageVerifier::StagesOf({1, 0}, exists), (std::vector<int>{1, 2, 3, 7, 8}));
+    EXPECT_EQ(StageVerifier::StagesOf({3, 0}, exists), (std::vector<int>{3, 7, 8}));
+    // A range with an end is taken as asked: a missing stage in it is reported as a failure.
+    EXPECT_EQ(StageVerifier::StagesOf({2, 5}, exists), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_TRUE(StageVerifier::StagesOf({9, 0}, exists).empty());
 }
 
 TEST(StageVerifierRange, TheRangeIsOptionalOnTheCommandLine) {
