@@ -129,19 +129,14 @@ bool GameManager::CheckStage(int num, std::function<void()> afterMessage) {
 }
 
 int GameManager::LastStage() {
-    auto exists = [](int n) { return !engine::Resources::FindFile(StagePath(n), ".json").empty(); };
-    // Doubling, then halving: a few file tests whatever the number of stages.
-    if (!exists(1)) return 0;
-    int have = 1, missing = 2;
-    while (exists(missing)) {
-        have = missing;
-        if (missing > (1 << 29)) return have;
-        missing *= 2;
-    }
-    while (missing - have > 1) {
-        int mid = have + (missing - have) / 2;
-        (exists(mid) ? have : missing) = mid;
-    }
+    return LastStage([](int n) { return !engine::Resources::FindFile(StagePath(n), ".json").empty(); });
+}
+
+int GameManager::LastStage(const std::function<bool(int)>& exists) {
+    // One file test a stage: a search that halves its interval would assume no gap, and
+    // could land past one on a stage that "next stage" never reaches.
+    int have = 0;
+    while (have < (1 << 20) && exists(have + 1)) ++have;
     return have;
 }
 

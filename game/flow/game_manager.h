@@ -147,9 +147,12 @@ public:
     /// True if stage `num` has a template; otherwise shows the not-available popup, whose
     /// OK runs `afterMessage` when given.
     bool CheckStage(int num, std::function<void()> afterMessage = {});
-    /// The highest stage number with a template (stages run from 1 without gaps); 0 when
-    /// there is none.
+    /// The last stage a player can reach from stage 1 by "next stage": the end of the run of
+    /// stage numbers from 1 that have templates (a later chapter behind a gap in the numbers
+    /// is not reachable yet); 0 when there is no stage 1.
     static int LastStage();
+    /// The same for any test of whether a stage exists.
+    static int LastStage(const std::function<bool(int)>& exists);
     /// True if the template of StageNum + 1 exists; shows nothing.
     bool HaveNextStage();
     /// The template of stage `num`, or nullptr.

@@ -2,6 +2,10 @@
 // prompt's rules, the failure popup's timing, the progression events, focus handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "engine/platform/player_prefs.h"
 #include "library/time_utility.h"
 #include "services/analytics.h"
@@ -109,6 +113,23 @@ TEST_F(GameManagerTest, ProgressionStartOnlyForANewHighestStage) {
     StartStage(8);
     EXPECT_EQ(starts(), base + 1);
     EXPECT_EQ(engine::PlayerPrefs::GetInt("GAProgressionStatus.Start"), 10);
+}
+
+TEST(GameManagerLastStage, IsTheEndOfTheRunFromStageOneNotAStageBehindAGap) {
+    // Stages as runs [first, last]: chapters 1-2 made, 3 not yet, 4 made.
+    struct Case {
+        std::vector<std::pair<int, int>> runs;
+        int last;
+    };
+    const Case cases[] = {
+        {{}, 0}, {{{2, 3}}, 0}, {{{1, 1}}, 1}, {{{1, 120}}, 120}, {{{1, 20}, {31, 40}}, 20}};
+    for (const auto& c : cases) {
+        auto exists = [&](int n) {
+            return std::any_of(c.runs.begin(), c.runs.end(),
+                               [n](auto r) { return n >= r.first && n <= r.second; });
+        };
+        EXPECT_EQ(GameManager::LastStage(exists), c.last) << c.runs.size() << " runs";
+    }
 }
 
 TEST_F(GameManagerTest, NextStageAtTheLastStageStaysAndShowsTheMessage) {
