@@ -241,9 +241,9 @@ void StageVerifier::Finish() {
     const size_t count = m_results.size() + m_samples.size();
     if (!m_settings.jobPart && m_settings.range.last == 0 && !m_settings.verify.replayDir.empty()) {
         // A run over every stage leaves the replays of exactly the stages there are.
-        int gone = m_settings.range.first;
-        while (gone <= kMaxStages && StageExists(gone)) ++gone;
-        for (const std::string& name : RemoveReplaysFrom(gone, m_settings.verify.replayDir))
+        auto exists = [this](int n) { return n <= kMaxStages && StageExists(n); };
+        for (const std::string& name :
+             RemoveReplaysOfStagesGone(m_settings.verify.replayDir, exists))
             Print("removed " + name + ": no such stage any more\n");
     }
     if (!m_settings.jobPart) {

@@ -87,7 +87,8 @@ std::string WriteAttemptReplay(int stage, const std::string& dir) {
     return "";
 }
 
-std::vector<std::string> RemoveReplaysFrom(int firstGone, const std::string& dir) {
+std::vector<std::string> RemoveReplaysOfStagesGone(const std::string& dir,
+                                                   const std::function<bool(int)>& exists) {
     std::vector<std::string> removed;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -98,7 +99,7 @@ std::vector<std::string> RemoveReplaysFrom(int firstGone, const std::string& dir
         std::string digits = name.substr(5, name.size() - 10);
         int n = 0;
         auto [p, err] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (err != std::errc() || p != digits.data() + digits.size() || n < firstGone) continue;
+        if (err != std::errc() || p != digits.data() + digits.size() || exists(n)) continue;
         std::error_code rm;
         if (std::filesystem::remove(it->path(), rm)) removed.push_back(name);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,9 +75,10 @@ private:
 /// stands when it has not ended: the stage verifier's time limit). Returns "" or what went
 /// wrong.
 std::string WriteAttemptReplay(int stage, const std::string& dir);
-/// Removes `dir`/Stage{n}.json for every n from `firstGone` on (stages that are no more);
-/// returns the names removed.
-std::vector<std::string> RemoveReplaysFrom(int firstGone, const std::string& dir);
+/// Removes `dir`/Stage{n}.json for every stage n that is no more (`exists` is false; a gap
+/// in the numbers keeps the replays after it); returns the names removed.
+std::vector<std::string> RemoveReplaysOfStagesGone(const std::string& dir,
+                                                   const std::function<bool(int)>& exists);
 
 /// Fills the end of an attempt from the loaded stage: its candies as they stand now.
 void CaptureCandies(Replay::End& end);

@@ -86,12 +86,15 @@ TEST(StageVerifierReplays, TheHintRunIsWrittenAndStagesThatAreGoneAreDropped) {
     EXPECT_FALSE(r.events.empty());
 
     // What a run over every stage does at its end.
-    for (const char* name : {"Stage20.json", "Stage21.json", "Stage300.json", "notes.txt", "Stage2x.json"})
+    // Stages 1-20 and 31 are there: 21 and 300 are gone, 31 stays behind the gap.
+    for (const char* name : {"Stage20.json", "Stage21.json", "Stage31.json", "Stage300.json",
+                             "notes.txt", "Stage2x.json"})
         std::ofstream(fs::path(dir) / name) << "{}";
-    auto removed = Velmora::RemoveReplaysFrom(21, dir);
+    auto removed =
+        Velmora::RemoveReplaysOfStagesGone(dir, [](int n) { return n <= 20 || n == 31; });
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::string>{"Stage21.json", "Stage300.json"}));
-    for (const char* kept : {"Stage3.json", "Stage20.json", "notes.txt", "Stage2x.json"})
+    for (const char* kept : {"Stage3.json", "Stage20.json", "Stage31.json", "notes.txt", "Stage2x.json"})
         EXPECT_TRUE(fs::exists(fs::path(dir) / kept)) << kept;
     fs::remove_all(dir);
 }
