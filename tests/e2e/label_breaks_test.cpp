@@ -190,7 +190,8 @@ TEST_F(LabelBreaksTest, EveryTextOnItsLabelsBreaksOnlyWhereItsLanguageAllows) {
         // A stage's tip: any of these, as its template names it.
         {{"ingame_tutorial_pencil", "ingame_tutorial_ink", "ingame_tip_slope", "ingame_tip_bumps",
           "ingame_tip_spring", "ingame_tip_thorn", "ingame_tip_cannon", "ingame_tip_rail",
-          "ingame_tip_move", "ingame_tip_fall", "ingame_tip_wall"},
+          "ingame_tip_move", "ingame_tip_fall", "ingame_tip_wall", "ingame_tip_cross",
+          "ingame_tip_candies", "ingame_tip_nodraw", "ingame_tip_shapes", "ingame_tip_hamster"},
          hud->TipText->gameObject()->GetComponent<Text>(),
          nullptr},
         // What the phone shows: a reminder, a page's notice, the achievements screen.
